@@ -1,0 +1,93 @@
+// The two dialogs of the window program as toolkit-free tables: ids, kinds, texts, places.
+#include "app/dialog_layout.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "convert/conversion.h"
+
+namespace quorvel {
+
+namespace {
+
+using K = ControlKind;
+
+// Two rows per group box; fields and buttons of row k have their top at
+// 13 + 45 * (k / 2) + 15 * (k % 2), their labels two units lower.
+constexpr int row_top(int k) { return 13 + 45 * (k / 2) + 15 * (k % 2); }
+
+constexpr int controls_per_row = 7;
+constexpr int main_control_count = 3 * (1 + 2 * controls_per_row) + 1;
+
+constexpr std::array<ControlSpec, main_control_count> make_main_controls() {
+    std::array<ControlSpec, main_control_count> controls{};
+    std::size_t n = 0;
+    for (int g = 0; g < 3; ++g) {
+        controls[n++] = {1001, K::group_box, 2, 3 + 45 * g, 380, 43,
+                         conversion_rows[2 * g].group_box, 0, false};
+        for (int k = 2 * g; k < 2 * g + 2; ++k) {
+            const ConversionRow& row = conversion_rows[k];
+            const int y = row_top(k);
+            controls[n++] = {1002, K::label, 7, y + 2, 15, 8, row.source_label, 0, false};
+            controls[n++] = {row.id - input_field_distance, K::edit, 27, y, 130, 12, "", 0, true};
+            controls[n++] = {row.id - 3, K::icon_button, 162, y, 15, 12, "", browse_icon_id, true};
+            controls[n++] = {1003, K::label, 182, y + 2, 10, 8, "to", 0, false};
+            controls[n++] = {row.id - 2, K::label, 192, y + 2, 35, 8, row.target_label, 0, false};
+            controls[n++] = {row.id - output_field_distance, K::edit, 227, y, 130, 12, "", 0, true};
+            controls[n++] = {row.id, K::icon_button, 362, y, 15, 12, "", convert_icon_id, true};
+        }
+    }
+    controls[n++] = {status_line_id, K::sunken_label, 2, 142, 225, 10, "", 0, false};
+    return controls;
+}
+
+constexpr auto main_controls = make_main_controls();
+
+constexpr ControlSpec update_controls[] = {
+    {901, K::label, 5, 5, 85, 8, "services.xml-file", 0, false},
+    {update_services_field, K::edit, 95, 3, 130, 12, "", 0, true},
+    {update_browse_button, K::icon_button, 230, 3, 15, 12, "", browse_icon_id, true},
+    {update_button, K::default_button, 140, 25, 50, 14, "Update", 0, true},
+    {cancel_button, K::push_button, 195, 25, 50, 14, "Cancel", 0, true},
+};
+
+constexpr DialogSpec main_spec{main_dialog_id, 385, 155, "Quorvel " QUORVEL_VERSION, "Arial", 8, false,
+                               main_controls};
+constexpr DialogSpec update_spec{update_dialog_id, 250, 45, "tsid - update for bouquet", "Arial", 8,
+                                 true, update_controls};
+
+}  // namespace
+
+const DialogSpec& main_dialog_spec() { return main_spec; }
+const DialogSpec& update_dialog_spec() { return update_spec; }
+
+bool is_browse_button(int id) {
+    for (const ConversionRow& row : conversion_rows)
+        if (row.browse_button() == id) return true;
+    return false;
+}
+
+bool is_convert_button(int id) {
+    for (const ConversionRow& row : conversion_rows)
+        if (row.id == id) return true;
+    return false;
+}
+
+int mul_div(int a, int b, int c) {
+    if (c == 0) return -1;
+    const long long product = static_cast<long long>(a) * b;
+    const long long half = std::llabs(static_cast<long long>(c)) / 2;
+    const bool negative = (product < 0) != (c < 0);
+    const long long magnitude = (std::llabs(product) + half) / std::llabs(static_cast<long long>(c));
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+DialogBaseUnits dialog_base_units(int width_of_52_letters, int font_height) {
+    // Windows halves the width of 26 letter pairs and rounds up on .5.
+    return {(width_of_52_letters / 26 + 1) / 2, font_height};
+}
+
+int dialog_x_to_pixels(int units, DialogBaseUnits base) { return mul_div(units, base.x, 4); }
+int dialog_y_to_pixels(int units, DialogBaseUnits base) { return mul_div(units, base.y, 8); }
+
+}  // namespace quorvel

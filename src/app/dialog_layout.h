@@ -1,0 +1,91 @@
+// The two dialogs of the window program as toolkit-free tables: ids, kinds, texts, places.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace quorvel {
+
+enum class ControlKind {
+    group_box,
+    label,            // static text, left-aligned
+    sunken_label,     // static text, left-aligned, sunken border (the status line)
+    edit,             // single-line edit with border, scrolls horizontally
+    icon_button,      // push button that shows only an icon
+    push_button,
+    default_button,   // the push button that Enter presses
+};
+
+// One control; positions and sizes in dialog units.
+struct ControlSpec {
+    int id;
+    ControlKind kind;
+    int x, y, width, height;
+    std::string_view text;
+    int icon;  // resource number of the icon an icon button shows, 0 for none
+    bool tab_stop;
+};
+
+struct DialogSpec {
+    int id;
+    int width, height;  // client area, dialog units
+    std::string_view caption;
+    std::string_view font_face;
+    int font_points;
+    bool modal_frame;
+    std::span<const ControlSpec> controls;  // creation order, which is also the tab order
+};
+
+// Resource numbers of the images.
+inline constexpr int app_icon_id = 242;
+inline constexpr int browse_icon_id = 243;
+inline constexpr int convert_icon_id = 244;
+inline constexpr int logo_bitmap_id = 111;
+inline constexpr int logo_width = 139;
+inline constexpr int logo_height = 35;
+// The logo's place in pixels, not dialog units: from the client area's right edge and top.
+inline constexpr int logo_right_margin = 10;
+inline constexpr int logo_top = 240;
+
+inline constexpr int main_dialog_id = 1000;
+inline constexpr int update_dialog_id = 900;
+inline constexpr int update_services_field = 902;
+inline constexpr int update_browse_button = 903;
+inline constexpr int update_button = 1;
+inline constexpr int cancel_button = 2;
+
+const DialogSpec& main_dialog_spec();
+const DialogSpec& update_dialog_spec();
+
+bool is_browse_button(int id);   // the six browse buttons of the main dialog
+bool is_convert_button(int id);  // the six convert buttons, whose ids are ConversionIds
+
+// The file-open dialog of every browse button, filters in the order shown, the first
+// one preselected.
+struct FileFilter {
+    std::string_view description;
+    std::string_view pattern;
+};
+inline constexpr std::string_view open_dialog_title = "Quorvel";
+inline constexpr FileFilter open_dialog_filters[] = {
+    {"All files (*.*)", "*.*"},
+    {"dvb files (*.dvb)", "*.DVB"},
+    {"bin files (*.bin)", "*.BIN"},
+    {"xml files (*.xml)", "*.XML"},
+};
+
+// Dialog units to pixels as Windows computes them for a dialog font. The horizontal base
+// is the font's average character width, taken over the 52 letters A-Z and a-z and
+// rounded; the vertical base is the font's height.
+struct DialogBaseUnits {
+    int x;
+    int y;
+};
+DialogBaseUnits dialog_base_units(int width_of_52_letters, int font_height);
+int dialog_x_to_pixels(int units, DialogBaseUnits base);
+int dialog_y_to_pixels(int units, DialogBaseUnits base);
+
+// a * b / c rounded half away from zero, as Windows' MulDiv does.
+int mul_div(int a, int b, int c);
+
+}  // namespace quorvel

@@ -1,0 +1,43 @@
+// The output path a browse button proposes beside the chosen input file.
+#include "app/output_name.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quorvel {
+
+namespace {
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+}  // namespace
+
+std::optional<std::string> derive_output_name(std::string_view path, int browse_id) {
+    if (path.empty()) return std::nullopt;
+
+    const bool new_layout = std::ranges::find(new_layout_browse_ids, browse_id) !=
+                            std::end(new_layout_browse_ids);
+    const std::string_view suffix = new_layout ? "_new" : "_old";
+
+    // Windows paths may use either separator; both are checked so the rule is the same
+    // on every platform.
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::size_t name_start = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::size_t dot = path.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot >= name_start;
+
+    std::string result(path.substr(0, has_extension ? dot : path.size()));
+    result += suffix;
+    if (has_extension) {
+        const std::string_view extension = path.substr(dot);
+        result += equals_ignoring_case(extension, ".dvb") ? std::string_view(".xml") : extension;
+    }
+    return result;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,19 @@
+// The output path a browse button proposes beside the chosen input file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// The browse buttons whose rows convert to the new layout; every other browse id
+// proposes an "_old" name.
+inline constexpr int new_layout_browse_ids[] = {1005, 1015, 1025};
+
+// Only the file name (after the last '\' or '/') changes: the suffix goes in front of its
+// last dot, or at its end when it has none, and a ".dvb" extension in any letter case
+// becomes ".xml". Folder names are left alone, dots and all. An empty path gives nothing.
+std::optional<std::string> derive_output_name(std::string_view path, int browse_id);
+
+}  // namespace quorvel

@@ -1,0 +1,343 @@
+// The Qt window program: the two dialogs built from their layout tables, and the Ui port.
+#include "app/qt/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+
+#include <cstdio>
+#include <limits>
+
+#include "app/output_name.h"
+#include "convert/conversion.h"
+#include "convert/messages.h"
+#include "revision/tsid_resolver.h"
+
+namespace quorvel::qt {
+
+namespace {
+
+QString to_qstring(std::string_view text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString resource_path(int resource_id) {
+    switch (resource_id) {
+    case app_icon_id: return QStringLiteral(":/quorvel/app242.ico");
+    case browse_icon_id: return QStringLiteral(":/quorvel/browse243.ico");
+    case convert_icon_id: return QStringLiteral(":/quorvel/convert244.ico");
+    case logo_bitmap_id: return QStringLiteral(":/quorvel/logo111.bmp");
+    default: return {};
+    }
+}
+
+// The dialog font at the 96 dots per inch that dialog units were laid out for; Qt scales
+// the whole window on denser screens.
+QFont dialog_font(const DialogSpec& spec) {
+    QFont font(to_qstring(spec.font_face));
+    font.setPixelSize(mul_div(spec.font_points, 96, 72));
+    return font;
+}
+
+QWidget* make_control(const ControlSpec& c, QWidget* parent) {
+    const QString text = to_qstring(c.text);
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+    case ControlKind::group_box:
+        widget = new QGroupBox(text, parent);
+        break;
+    case ControlKind::label:
+    case ControlKind::sunken_label: {
+        auto* label = new QLabel(text, parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setTextFormat(Qt::PlainText);
+        if (c.kind == ControlKind::sunken_label) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        widget = label;
+        break;
+    }
+    case ControlKind::edit: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        widget = edit;
+        break;
+    }
+    case ControlKind::icon_button:
+    case ControlKind::push_button:
+    case ControlKind::default_button: {
+        auto* button = new QPushButton(text, parent);
+        // Enter is handled by the dialog itself, the way the Windows dialog manager does.
+        button->setAutoDefault(false);
+        if (c.icon != 0) {
+            button->setIcon(load_icon(c.icon));
+            button->setIconSize(QSize(16, 16));
+        }
+        widget = button;
+        break;
+    }
+    }
+    widget->setObjectName(QString::number(c.id));
+    widget->setFocusPolicy(c.tab_stop ? Qt::StrongFocus : Qt::NoFocus);
+    return widget;
+}
+
+// Keeps a wait cursor from covering a box or a dialog that wants the user's attention.
+class CursorPause {
+public:
+    explicit CursorPause(bool waiting) : waiting_(waiting) {
+        if (waiting_) QApplication::restoreOverrideCursor();
+    }
+    ~CursorPause() {
+        if (waiting_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    CursorPause(const CursorPause&) = delete;
+    CursorPause& operator=(const CursorPause&) = delete;
+
+private:
+    bool waiting_;
+};
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner) {
+    auto dialog = std::make_unique<QFileDialog>(owner, to_qstring(open_dialog_title));
+    // Qt takes the patterns from the parentheses of each description and matches them
+    // without regard to case, so "dvb files (*.dvb)" also lists SAT.DVB.
+    QStringList filters;
+    for (const FileFilter& filter : open_dialog_filters) filters << to_qstring(filter.description);
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.first());
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    return dialog;
+}
+
+std::optional<QString> choose_file(QWidget* owner) {
+    auto dialog = make_open_file_dialog(owner);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(files.first());
+}
+
+void present_message_box(QWidget* owner, const QString& text, MessageIcon icon) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(icon == MessageIcon::error ? QMessageBox::Critical : QMessageBox::Information,
+                    to_qstring(messages::title), shown, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+QIcon load_icon(int resource_id) {
+    const QString path = resource_path(resource_id);
+    return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+QImage load_logo(const QColor& face) {
+    QImage logo(resource_path(logo_bitmap_id));
+    if (logo.isNull()) return logo;
+    logo = logo.convertToFormat(QImage::Format_RGB32);
+    const QRgb background = logo.pixel(0, 0);
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x)
+            if (logo.pixel(x, y) == background) logo.setPixel(x, y, face.rgb());
+    return logo;
+}
+
+TableDialog::TableDialog(const DialogSpec& spec, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), spec_(spec) {
+    setObjectName(QString::number(spec.id));
+    setWindowTitle(to_qstring(spec.caption));
+    setFont(dialog_font(spec));
+
+    const QFontMetrics metrics(font());
+    base_ = dialog_base_units(
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
+        metrics.height());
+
+    QWidget* previous_stop = nullptr;
+    for (const ControlSpec& c : spec.controls) {
+        QWidget* widget = make_control(c, this);
+        widget->setGeometry(dialog_x_to_pixels(c.x, base_), dialog_y_to_pixels(c.y, base_),
+                            dialog_x_to_pixels(c.width, base_), dialog_y_to_pixels(c.height, base_));
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            const int id = c.id;
+            connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
+            if (c.kind == ControlKind::default_button) {
+                button->setDefault(true);
+                default_button_ = button;
+            }
+        }
+        if (c.tab_stop) {
+            if (previous_stop) setTabOrder(previous_stop, widget);
+            previous_stop = widget;
+        }
+    }
+    setFixedSize(dialog_x_to_pixels(spec.width, base_), dialog_y_to_pixels(spec.height, base_));
+    place_on_screen();
+}
+
+void TableDialog::place_on_screen() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+QWidget* TableDialog::control(int id) const {
+    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+QString TableDialog::control_text(int id) const {
+    QWidget* widget = control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
+    return {};
+}
+
+void TableDialog::set_control_text(int id, const QString& text) {
+    QWidget* widget = control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(text);
+    else if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(text);
+    else if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(text);
+}
+
+void TableDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) focused->click();
+        else if (default_button_) default_button_->click();
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        close();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+MainDialog::MainDialog(QtUi& ui)
+    : TableDialog(main_dialog_spec(), nullptr,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui_(ui) {
+    setWindowIcon(load_icon(app_icon_id));
+    set_control_text(status_line_id, QString());
+}
+
+void MainDialog::command(int id) {
+    if (is_browse_button(id)) browse_for_input(*this, id, ui_.file_chooser());
+    else if (is_convert_button(id)) run_conversion(ui_, id);
+}
+
+void MainDialog::paintEvent(QPaintEvent* event) {
+    TableDialog::paintEvent(event);
+    const QImage logo = load_logo(palette().color(QPalette::Window));
+    if (logo.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(width() - logo.width() - logo_right_margin, logo_top), logo);
+}
+
+UpdateDialog::UpdateDialog(QtUi& ui, QWidget* owner)
+    : TableDialog(update_dialog_spec(), owner,
+                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui_(ui) {}
+
+void UpdateDialog::command(int id) {
+    switch (id) {
+    case update_button:
+        start_tsid_update(ui_);
+        close();
+        break;
+    case cancel_button:
+        close();
+        break;
+    case update_browse_button:
+        browse_for_input(*this, id, ui_.file_chooser());
+        break;
+    default:
+        break;
+    }
+}
+
+void browse_for_input(TableDialog& dialog, int browse_id, const FileChooser& choose) {
+    if (!choose) return;
+    const std::optional<QString> path = choose(&dialog);
+    if (!path) return;
+    dialog.set_control_text(browse_id - 1, *path);
+    if (auto name = derive_output_name(path->toLocal8Bit().toStdString(), browse_id))
+        dialog.set_control_text(browse_id + 2, to_qstring(*name));
+}
+
+QtUi::QtUi()
+    : chooser_(choose_file), presenter_(present_message_box), main_(std::make_unique<MainDialog>(*this)) {}
+
+QtUi::~QtUi() {
+    if (waiting_) QApplication::restoreOverrideCursor();
+}
+
+int QtUi::run() {
+    main_->exec();
+    return 1;
+}
+
+TableDialog* QtUi::window(Window which) {
+    return which == Window::main_dialog ? static_cast<TableDialog*>(main_.get()) : update_;
+}
+
+std::string QtUi::field_text(Window which, int control_id) {
+    TableDialog* dialog = window(which);
+    return dialog ? dialog->control_text(control_id).toLocal8Bit().toStdString() : std::string();
+}
+
+void QtUi::set_field_text(Window which, int control_id, std::string_view text) {
+    if (TableDialog* dialog = window(which)) {
+        dialog->set_control_text(control_id, to_qstring(text));
+        // The conversion runs inside a button's command; let the new text show at once.
+        if (QWidget* control = dialog->control(control_id)) control->repaint();
+    }
+}
+
+void QtUi::show_message(std::string_view text, MessageIcon icon) {
+    CursorPause pause(waiting_);
+    presenter_(main_.get(), to_qstring(text), icon);
+}
+
+void QtUi::set_cursor(CursorShape shape) {
+    if (shape == CursorShape::wait && !waiting_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (shape == CursorShape::arrow && waiting_) QApplication::restoreOverrideCursor();
+    waiting_ = shape == CursorShape::wait;
+}
+
+void QtUi::run_update_dialog() {
+    CursorPause pause(waiting_);
+    UpdateDialog dialog(*this, main_.get());
+    update_ = &dialog;
+    dialog.exec();
+    update_ = nullptr;
+}
+
+void QtUi::write_diagnostic(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace quorvel::qt

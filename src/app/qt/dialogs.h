@@ -1,0 +1,123 @@
+// The Qt window program: the two dialogs built from their layout tables, and the Ui port.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/dialog_layout.h"
+#include "platform/ui.h"
+
+class QFileDialog;
+class QPushButton;
+
+namespace quorvel::qt {
+
+// Asks the user for an existing file; nothing when the user cancels.
+using FileChooser = std::function<std::optional<QString>(QWidget* owner)>;
+// Shows a message box owned by owner and returns when it has been dismissed. The text is
+// the core's, line breaks as "\r\n".
+using MessagePresenter = std::function<void(QWidget* owner, const QString& text, MessageIcon icon)>;
+
+// The file-open dialog of the browse buttons, configured but not shown.
+std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner);
+std::optional<QString> choose_file(QWidget* owner);
+void present_message_box(QWidget* owner, const QString& text, MessageIcon icon);
+
+// Image resources by number; a null image or icon when one is missing.
+QIcon load_icon(int resource_id);
+// The logo with the colour of its top-left pixel turned into face, so it sits on the dialog.
+QImage load_logo(const QColor& face);
+
+// A dialog whose controls come from a layout table. Each control's object name is its id.
+class TableDialog : public QDialog {
+public:
+    TableDialog(const DialogSpec& spec, QWidget* parent, Qt::WindowFlags flags);
+
+    const DialogSpec& spec() const { return spec_; }
+    DialogBaseUnits base_units() const { return base_; }
+    // The first control with the id, or null.
+    QWidget* control(int id) const;
+    QString control_text(int id) const;
+    void set_control_text(int id, const QString& text);
+
+protected:
+    // Enter presses the focused push button, else the default button if there is one;
+    // Escape closes, as the close box does.
+    void keyPressEvent(QKeyEvent* event) override;
+    virtual void command(int id) = 0;
+
+private:
+    void place_on_screen();
+
+    const DialogSpec& spec_;
+    DialogBaseUnits base_{};
+    QPushButton* default_button_ = nullptr;
+};
+
+class QtUi;
+
+class MainDialog : public TableDialog {
+public:
+    explicit MainDialog(QtUi& ui);
+
+protected:
+    void command(int id) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QtUi& ui_;
+};
+
+class UpdateDialog : public TableDialog {
+public:
+    UpdateDialog(QtUi& ui, QWidget* owner);
+
+protected:
+    void command(int id) override;
+
+private:
+    QtUi& ui_;
+};
+
+// Fills field browse_id - 1 with the chosen file and, where the dialog has one, field
+// browse_id + 2 with the proposed output name. A cancelled choice changes nothing.
+void browse_for_input(TableDialog& dialog, int browse_id, const FileChooser& choose);
+
+class QtUi : public Ui {
+public:
+    QtUi();
+    ~QtUi() override;
+
+    void set_file_chooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    void set_message_presenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
+    const FileChooser& file_chooser() const { return chooser_; }
+
+    MainDialog& main_dialog() { return *main_; }
+    // The open update dialog, or null.
+    UpdateDialog* update_dialog() { return update_; }
+
+    // Shows the main dialog modally until it is closed; the program's exit code.
+    int run();
+
+    std::string field_text(Window window, int control_id) override;
+    void set_field_text(Window window, int control_id, std::string_view text) override;
+    void show_message(std::string_view text, MessageIcon icon) override;
+    void set_cursor(CursorShape shape) override;
+    void run_update_dialog() override;
+    void write_diagnostic(std::string_view line) override;
+
+private:
+    TableDialog* window(Window which);
+
+    FileChooser chooser_;
+    MessagePresenter presenter_;
+    std::unique_ptr<MainDialog> main_;
+    UpdateDialog* update_ = nullptr;
+    bool waiting_ = false;
+};
+
+}  // namespace quorvel::qt

@@ -1,0 +1,59 @@
+// The output names a browse button proposes, for every kind of path the file dialog can give.
+#include "app/output_name.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+struct NameCase {
+    std::string path;
+    int browse_id;
+    std::optional<std::string> expected;
+};
+
+class DeriveOutputName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DeriveOutputName, GivesTheExpectedName) {
+    const NameCase& c = GetParam();
+    EXPECT_EQ(derive_output_name(c.path, c.browse_id), c.expected) << c.path << " " << c.browse_id;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DeriveOutputName,
+    ::testing::Values(
+        // Each browse id chooses its row's suffix.
+        NameCase{R"(D:\lists\sat.dvb)", 1005, R"(D:\lists\sat_new.xml)"},
+        NameCase{R"(D:\lists\sat.dvb)", 1010, R"(D:\lists\sat_old.xml)"},
+        NameCase{R"(D:\box\bouquets.xml)", 1015, R"(D:\box\bouquets_new.xml)"},
+        NameCase{R"(D:\box\bouquets.xml)", 1020, R"(D:\box\bouquets_old.xml)"},
+        NameCase{R"(D:\box\services.xml)", 1025, R"(D:\box\services_new.xml)"},
+        NameCase{R"(D:\box\services.xml)", 1030, R"(D:\box\services_old.xml)"},
+        NameCase{R"(D:\box\services.xml)", 903, R"(D:\box\services_old.xml)"},
+        // Extensions: only a whole ".dvb", in any case, turns into ".xml".
+        NameCase{R"(D:\lists\list.bin)", 1010, R"(D:\lists\list_old.bin)"},
+        NameCase{R"(D:\lists\SAT.DVB)", 1005, R"(D:\lists\SAT_new.xml)"},
+        NameCase{R"(D:\lists\sat.Dvb)", 1005, R"(D:\lists\sat_new.xml)"},
+        NameCase{R"(D:\x\list.dvbx)", 1005, R"(D:\x\list_new.dvbx)"},
+        NameCase{R"(D:\x\list.dv)", 1005, R"(D:\x\list_new.dv)"},
+        NameCase{R"(D:\x\a.b.dvb)", 1025, R"(D:\x\a.b_new.xml)"},
+        NameCase{R"(D:\x\a.dvb.bin)", 1005, R"(D:\x\a.dvb_new.bin)"},
+        // Folders never change, whatever dots they hold.
+        NameCase{R"(D:\a.dvb\b.dvb)", 1010, R"(D:\a.dvb\b_old.xml)"},
+        NameCase{R"(D:\my.dir\channels)", 1005, R"(D:\my.dir\channels_new)"},
+        NameCase{R"(D:\lists\channels)", 1005, R"(D:\lists\channels_new)"},
+        NameCase{"/home/u/my.dir/channels", 1010, "/home/u/my.dir/channels_old"},
+        NameCase{"/home/u/sat.dvb", 1005, "/home/u/sat_new.xml"},
+        NameCase{R"(D:\mixed/sep.dir\list.dvb)", 1005, R"(D:\mixed/sep.dir\list_new.xml)"},
+        // A bare file name and a name that is only an extension.
+        NameCase{"sat.dvb", 1005, "sat_new.xml"},
+        NameCase{R"(D:\x\.dvb)", 1005, R"(D:\x\_new.xml)"},
+        // No length limit: a long name is extended like a short one.
+        NameCase{std::string(300, 'a') + ".dvb", 1005, std::string(300, 'a') + "_new.xml"},
+        NameCase{"", 1005, std::nullopt}));
+
+}  // namespace
+}  // namespace quorvel
