@@ -43,11 +43,13 @@ QString resource_path(int resource_id) {
     }
 }
 
-// The dialog font at the 96 dots per inch that dialog units were laid out for; Qt scales
-// the whole window on denser screens.
+// Sized in pixels from the screen's logical resolution, as Windows sizes a dialog font, so
+// the dialog units (and with them the whole layout) follow the font.
 QFont dialog_font(const DialogSpec& spec) {
     QFont font(to_qstring(spec.font_face));
-    font.setPixelSize(mul_div(spec.font_points, 96, 72));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    font.setPixelSize(mul_div(spec.font_points, dpi, 72));
     return font;
 }
 
@@ -185,13 +187,15 @@ TableDialog::TableDialog(const DialogSpec& spec, QWidget* parent, Qt::WindowFlag
         }
     }
     setFixedSize(dialog_x_to_pixels(spec.width, base_), dialog_y_to_pixels(spec.height, base_));
-    place_on_screen();
 }
 
-void TableDialog::place_on_screen() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+void TableDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The frame is known only once the window exists; centre the window with it.
+    if (QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
     }
 }
 

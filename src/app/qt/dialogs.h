@@ -48,11 +48,10 @@ protected:
     // Enter presses the focused push button, else the default button if there is one;
     // Escape closes, as the close box does.
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     virtual void command(int id) = 0;
 
 private:
-    void place_on_screen();
-
     const DialogSpec& spec_;
     DialogBaseUnits base_{};
     QPushButton* default_button_ = nullptr;

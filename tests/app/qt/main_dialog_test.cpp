@@ -1,0 +1,445 @@
+// The main dialog and the update dialog as the user meets them: controls, keys, browse, logo.
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/qt/dialogs.h"
+#include "convert/messages.h"
+#include "qt_test_support.h"
+
+using namespace quorvel;
+using namespace quorvel::qt;
+using namespace quorvel::qt::testing;
+
+namespace {
+
+enum class Kind { group, label, sunken, edit, icon_button, button, default_button, other };
+
+struct Expected {
+    int id;
+    Kind kind;
+    int x, y, w, h;
+    const char* text;
+};
+
+// Dialog 1000 in creation order, written out from its layout table.
+std::vector<Expected> expected_main_controls() {
+    const char* groups[] = {"DVB", "bouquets.xml", "services.xml"};
+    const char* left[] = {"DVB", "DVB", "OLD", "NEW", "OLD", "NEW"};
+    const char* target[] = {"XML new", "XML old", "XML new", "XML old", "XML new", "XML old"};
+    const int tops[] = {13, 28, 58, 73, 103, 118};
+    std::vector<Expected> all;
+    for (int g = 0; g < 3; ++g) {
+        all.push_back({1001, Kind::group, 2, 3 + 45 * g, 380, 43, groups[g]});
+        for (int k = 2 * g; k < 2 * g + 2; ++k) {
+            const int y = tops[k];
+            const int base = 1004 + 5 * k;
+            all.push_back({1002, Kind::label, 7, y + 2, 15, 8, left[k]});
+            all.push_back({base, Kind::edit, 27, y, 130, 12, ""});
+            all.push_back({base + 1, Kind::icon_button, 162, y, 15, 12, ""});
+            all.push_back({1003, Kind::label, 182, y + 2, 10, 8, "to"});
+            all.push_back({base + 2, Kind::label, 192, y + 2, 35, 8, target[k]});
+            all.push_back({base + 3, Kind::edit, 227, y, 130, 12, ""});
+            all.push_back({base + 4, Kind::icon_button, 362, y, 15, 12, ""});
+        }
+    }
+    all.push_back({1035, Kind::sunken, 2, 142, 225, 10, ""});
+    return all;
+}
+
+const std::vector<Expected> expected_update_controls = {
+    {901, Kind::label, 5, 5, 85, 8, "services.xml-file"},
+    {902, Kind::edit, 95, 3, 130, 12, ""},
+    {903, Kind::icon_button, 230, 3, 15, 12, ""},
+    {1, Kind::default_button, 140, 25, 50, 14, "Update"},
+    {2, Kind::button, 195, 25, 50, 14, "Cancel"},
+};
+
+Kind kind_of(QWidget* w) {
+    if (qobject_cast<QGroupBox*>(w)) return Kind::group;
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->frameShadow() == QFrame::Sunken && label->frameShape() != QFrame::NoFrame ? Kind::sunken
+                                                                                                  : Kind::label;
+    if (qobject_cast<QLineEdit*>(w)) return Kind::edit;
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        if (button->isDefault()) return Kind::default_button;
+        return button->text().isEmpty() && !button->icon().isNull() ? Kind::icon_button : Kind::button;
+    }
+    return Kind::other;
+}
+
+QString text_of(QWidget* w) {
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* b = qobject_cast<QPushButton*>(w)) return b->text();
+    return "?";
+}
+
+// Windows' rounding of dialog units, computed here independently of the program.
+int round_units(int units, int base, int divisor) { return (units * base + divisor / 2) / divisor; }
+
+// Checks every child against the table, in creation order, and the tab order.
+void check_controls(TableDialog& dialog, const std::vector<Expected>& expected) {
+    const QFontMetrics metrics(dialog.font());
+    const int bx = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    const int by = metrics.height();
+    QCOMPARE(dialog.base_units().x, bx);
+    QCOMPARE(dialog.base_units().y, by);
+
+    QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(children.size(), qsizetype(expected.size()));
+    QList<QWidget*> tab_stops;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Expected& e = expected[i];
+        QWidget* w = children[qsizetype(i)];
+        const QString where = QString("control %1 (#%2)").arg(e.id).arg(i);
+        QCOMPARE(w->objectName(), QString::number(e.id));
+        QVERIFY2(kind_of(w) == e.kind, qPrintable(where + " has the wrong kind"));
+        QCOMPARE(text_of(w), QString(e.text));
+        QCOMPARE(w->geometry(), QRect(round_units(e.x, bx, 4), round_units(e.y, by, 8), round_units(e.w, bx, 4),
+                                      round_units(e.h, by, 8)));
+        const bool stop = e.kind == Kind::edit || e.kind == Kind::icon_button || e.kind == Kind::button ||
+                          e.kind == Kind::default_button;
+        QCOMPARE(bool(w->focusPolicy() & Qt::TabFocus), stop);
+        if (stop) tab_stops << w;
+        if (e.kind == Kind::icon_button) {
+            auto* button = static_cast<QPushButton*>(w);
+            QCOMPARE(button->iconSize(), QSize(16, 16));
+            QVERIFY(!button->icon().pixmap(16, 16).isNull());
+        }
+    }
+    // Tab walks the stops in creation order and comes back round.
+    for (qsizetype i = 0; i < tab_stops.size(); ++i) {
+        QWidget* next = tab_stops[i]->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+        QCOMPARE(next->objectName(), tab_stops[(i + 1) % tab_stops.size()]->objectName());
+    }
+}
+
+QKeyEvent key(int k) { return QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier); }
+
+}  // namespace
+
+class MainDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dialogFontIsArialAtEightPoints() {
+        ScriptedUi ui;
+        const QFont font = ui.main_dialog().font();
+        QCOMPARE(font.family(), QString("Arial"));
+        const int dpi = qRound(ui.main_dialog().screen()->logicalDotsPerInchY());
+        QCOMPARE(font.pixelSize(), (8 * dpi + 36) / 72);
+        // fonts-liberation stands in for Arial with the same metrics.
+        const QString actual = QFontInfo(font).family();
+        QVERIFY2(actual == "Arial" || actual == "Liberation Sans", qPrintable(actual));
+    }
+
+    void mainDialogControls() {
+        ScriptedUi ui;
+        check_controls(ui.main_dialog(), expected_main_controls());
+    }
+
+    void mainDialogWindow() {
+        ScriptedUi ui;
+        MainDialog& d = ui.main_dialog();
+        QCOMPARE(d.windowTitle(), QString("Quorvel 1.3"));
+        const DialogBaseUnits b = d.base_units();
+        const QSize size(round_units(385, b.x, 4), round_units(155, b.y, 8));
+        QCOMPARE(d.minimumSize(), size);
+        QCOMPARE(d.maximumSize(), size);
+        const Qt::WindowFlags flags = d.windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(d.isWindow());
+        QVERIFY(!d.windowIcon().pixmap(16, 16).isNull());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QRect screen = d.screen()->availableGeometry();
+        // Centred as a whole window, frame included.
+        const QPoint off = d.frameGeometry().center() - screen.center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(QString("%1,%2").arg(off.x()).arg(off.y())));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("1004"));
+    }
+
+    void updateDialogControls() {
+        ScriptedUi ui;
+        bool left_open = false;
+        bool checked = false;
+        when_update_dialog_opens(ui, [&](UpdateDialog& d) {
+            check_controls(d, expected_update_controls);
+            QCOMPARE(d.windowTitle(), QString("tsid - update for bouquet"));
+            const DialogBaseUnits b = d.base_units();
+            QCOMPARE(d.size(), QSize(round_units(250, b.x, 4), round_units(45, b.y, 8)));
+            QCOMPARE(d.minimumSize(), d.maximumSize());
+            QVERIFY(d.isModal());
+            QCOMPARE(d.parentWidget(), &ui.main_dialog());
+            QVERIFY(!(d.windowFlags() & Qt::WindowMaximizeButtonHint));
+            QVERIFY(d.windowFlags() & Qt::WindowMinimizeButtonHint);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString("902"));
+            checked = true;
+            click(d, 2);
+        }, &left_open);
+        ui.run_update_dialog();
+        QVERIFY(checked);
+        QVERIFY(!left_open);
+    }
+
+    void openFileDialogIsConfigured() {
+        ScriptedUi ui;
+        auto dialog = make_open_file_dialog(&ui.main_dialog());
+        QCOMPARE(dialog->windowTitle(), QString("Quorvel"));
+        QCOMPARE(dialog->nameFilters(), QStringList({"All files (*.*)", "dvb files (*.dvb)", "bin files (*.bin)",
+                                                     "xml files (*.xml)"}));
+        QCOMPARE(dialog->selectedNameFilter(), QString("All files (*.*)"));
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->parentWidget(), &ui.main_dialog());
+    }
+
+    void browseFillsOnlyItsRow_data() {
+        QTest::addColumn<int>("browse");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("1005") << 1005 << R"(D:\lists\sat.dvb)" << R"(D:\lists\sat_new.xml)";
+        QTest::newRow("1010") << 1010 << R"(D:\a.dvb\b.dvb)" << R"(D:\a.dvb\b_old.xml)";
+        QTest::newRow("1015") << 1015 << R"(D:\box\bouquets.xml)" << R"(D:\box\bouquets_new.xml)";
+        QTest::newRow("1020") << 1020 << R"(D:\my.dir\channels)" << R"(D:\my.dir\channels_old)";
+        QTest::newRow("1025") << 1025 << R"(D:\lists\SAT.DVB)" << R"(D:\lists\SAT_new.xml)";
+        QTest::newRow("1030") << 1030 << "/home/u/services.xml" << "/home/u/services_old.xml";
+    }
+
+    void browseFillsOnlyItsRow() {
+        QFETCH(int, browse);
+        QFETCH(QString, chosen);
+        QFETCH(QString, proposed);
+        ScriptedUi ui;
+        for (int id = 1004; id <= 1032; id += 5) {
+            ui.set_main_text(id, "typed " + QString::number(id));
+            ui.set_main_text(id + 3, "typed " + QString::number(id + 3));
+        }
+        ui.choices = {chosen};
+        ui.click_main(browse);
+        QCOMPARE(ui.chooser_owners, std::vector<QWidget*>{&ui.main_dialog()});
+        for (int id = 1004; id <= 1032; id += 5) {
+            const bool mine = id == browse - 1;
+            QCOMPARE(ui.main_text(id), mine ? chosen : "typed " + QString::number(id));
+            QCOMPARE(ui.main_text(id + 3), mine ? proposed : "typed " + QString::number(id + 3));
+        }
+        QVERIFY(ui.boxes.empty());
+        QCOMPARE(ui.main_text(1035), QString());
+    }
+
+    void secondBrowseOverwritesAndCancelKeepsTypedText() {
+        ScriptedUi ui;
+        ui.choices = {QString("/x/first.dvb"), QString("/y/second.bin"), std::nullopt};
+        ui.click_main(1005);
+        ui.click_main(1005);
+        QCOMPARE(ui.main_text(1004), QString("/y/second.bin"));
+        QCOMPARE(ui.main_text(1007), QString("/y/second_new.bin"));
+        ui.set_main_text(1007, "my own name");
+        ui.click_main(1005);
+        QCOMPARE(ui.chooser_owners.size(), std::size_t(3));
+        QCOMPARE(ui.main_text(1004), QString("/y/second.bin"));
+        QCOMPARE(ui.main_text(1007), QString("my own name"));
+    }
+
+    void updateDialogBrowseFillsOnlyItsField() {
+        ScriptedUi ui;
+        ui.set_main_text(1014, "/in/bouquets.xml");
+        ui.set_main_text(1017, "/in/bouquets_new.xml");
+        ui.choices = {QString("/in/services.xml"), std::nullopt};
+        QString after_browse, after_cancelled_browse;
+        when_update_dialog_opens(ui, [&](UpdateDialog& d) {
+            click(d, 903);
+            after_browse = d.control_text(902);
+            click(d, 903);
+            after_cancelled_browse = d.control_text(902);
+            click(d, 2);
+        });
+        ui.run_update_dialog();
+        QCOMPARE(after_browse, QString("/in/services.xml"));
+        QCOMPARE(after_cancelled_browse, QString("/in/services.xml"));
+        QCOMPARE(ui.chooser_owners.size(), std::size_t(2));
+        QVERIFY(ui.chooser_owners[0] != &ui.main_dialog());
+        QCOMPARE(ui.main_text(1014), QString("/in/bouquets.xml"));
+        QCOMPARE(ui.main_text(1017), QString("/in/bouquets_new.xml"));
+        QCOMPARE(ui.main_text(1035), QString());
+    }
+
+    void enterInAFieldDoesNothingButPressesAFocusedButton() {
+        ScriptedUi ui;
+        MainDialog& d = ui.main_dialog();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (int field : {1004, 1007, 1032}) {
+            d.control(field)->setFocus();
+            QTest::keyClick(d.control(field), Qt::Key_Return);
+            QTest::keyClick(d.control(field), Qt::Key_Enter);
+        }
+        QVERIFY(d.isVisible());
+        QVERIFY(ui.chooser_owners.empty());
+        QVERIFY(ui.boxes.empty());
+        QVERIFY(ui.cursor_log.empty());
+
+        d.control(1010)->setFocus();
+        QTest::keyClick(d.control(1010), Qt::Key_Return);
+        QCOMPARE(ui.chooser_owners.size(), std::size_t(1));
+    }
+
+    void escapeAndTheCloseBoxEndTheProgramWithOne_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("escape") << true;
+        QTest::newRow("close box") << false;
+    }
+
+    void escapeAndTheCloseBoxEndTheProgramWithOne() {
+        QFETCH(bool, escape);
+        ScriptedUi ui;
+        QTimer::singleShot(0, &ui.main_dialog(), [&] {
+            MainDialog& d = ui.main_dialog();
+            if (escape) QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+            else d.close();
+        });
+        QTimer::singleShot(3000, &ui.main_dialog(), [&] { ui.main_dialog().done(99); });
+        QCOMPARE(ui.run(), 1);
+        QVERIFY(!ui.main_dialog().isVisible());
+        QCOMPARE(ui.main_dialog().result(), 0);
+    }
+
+    void updateDialogClosesWithoutUpdating_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("close box") << "close box";
+    }
+
+    void updateDialogClosesWithoutUpdating() {
+        QFETCH(QString, how);
+        ScriptedUi ui;
+        ui.set_main_text(1035, " (3) lines converted");
+        bool left_open = false;
+        when_update_dialog_opens(ui, [&](UpdateDialog& d) {
+            d.set_control_text(902, "/does/not/exist/services.xml");
+            if (how == "cancel") click(d, 2);
+            else if (how == "escape") QTest::keyClick(d.control(902), Qt::Key_Escape);
+            else d.close();
+        }, &left_open);
+        ui.run_update_dialog();
+        QVERIFY(!left_open);
+        QVERIFY(ui.update_dialog() == nullptr);
+        // Nothing ran: no box about the missing file, and the status line kept its text.
+        QVERIFY(ui.boxes.empty());
+        QCOMPARE(ui.main_text(1035), QString(" (3) lines converted"));
+    }
+
+    void updateWithAnEmptyFieldReportsAndCloses_data() {
+        QTest::addColumn<bool>("by_enter");
+        QTest::newRow("Update button") << false;
+        QTest::newRow("Enter in the field") << true;
+    }
+
+    void updateWithAnEmptyFieldReportsAndCloses() {
+        QFETCH(bool, by_enter);
+        ScriptedUi ui;
+        bool left_open = false;
+        when_update_dialog_opens(ui, [&](UpdateDialog& d) {
+            if (by_enter) QTest::keyClick(d.control(902), Qt::Key_Return);
+            else click(d, 1);
+        }, &left_open);
+        ui.run_update_dialog();
+        QVERIFY(!left_open);
+        QCOMPARE(ui.boxes.size(), std::size_t(1));
+        QCOMPARE(ui.boxes[0].text, QString::fromLatin1(messages::no_input.data(), messages::no_input.size()));
+        QVERIFY(ui.boxes[0].icon == MessageIcon::error);
+        QCOMPARE(ui.boxes[0].owner, &ui.main_dialog());
+    }
+
+    void updateDialogFieldIsEmptyAtEveryOpening() {
+        ScriptedUi ui;
+        QStringList seen;
+        for (int i = 0; i < 2; ++i) {
+            when_update_dialog_opens(ui, [&](UpdateDialog& d) {
+                seen << d.control_text(902);
+                d.set_control_text(902, "/left/over.xml");
+                click(d, 2);
+            });
+            ui.run_update_dialog();
+        }
+        QCOMPARE(seen, QStringList({"", ""}));
+    }
+
+    void waitCursorFollowsTheCore() {
+        ScriptedUi ui;
+        ui.set_cursor(CursorShape::wait);
+        ui.set_cursor(CursorShape::wait);
+        ui.set_cursor(CursorShape::arrow);
+        ui.set_cursor(CursorShape::arrow);
+        QCOMPARE(ui.cursor_log, std::vector<std::string>({"wait/hourglass", "wait/hourglass", "arrow/normal",
+                                                          "arrow/normal"}));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void imagesHaveTheirSizesAndDepth() {
+        struct Image {
+            const char* path;
+            QSize size;
+        };
+        for (const Image& image : {Image{":/quorvel/app242.ico", {16, 16}}, Image{":/quorvel/browse243.ico", {16, 16}},
+                                   Image{":/quorvel/convert244.ico", {16, 16}},
+                                   Image{":/quorvel/logo111.bmp", {139, 35}}}) {
+            QFile file(image.path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), image.path);
+            const QByteArray bytes = file.readAll();
+            // Bits per pixel: in the icon directory entry, or in the bitmap header.
+            const bool icon = QString(image.path).endsWith(".ico");
+            const int bpp = icon ? quint8(bytes[12]) : quint8(bytes[28]);
+            QCOMPARE(bpp, 8);
+            QImageReader reader(image.path);
+            const QImage decoded = reader.read();
+            QVERIFY2(!decoded.isNull(), qPrintable(reader.errorString()));
+            QCOMPARE(decoded.size(), image.size);
+        }
+        QCOMPARE(QImage(":/quorvel/logo111.bmp").format(), QImage::Format_Indexed8);
+    }
+
+    void logoIsPaintedAtItsPlaceOnTheFaceColour() {
+        ScriptedUi ui;
+        MainDialog& d = ui.main_dialog();
+        // The logo's place is in pixels while the dialog's size follows its font: with a
+        // small font the logo lies below the client area, so the dialog is made tall
+        // enough here to show all of it.
+        d.setFixedSize(d.width() + 7, 300);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QImage shot = d.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage raw = QImage(":/quorvel/logo111.bmp").convertToFormat(QImage::Format_RGB32);
+        const QColor face = d.palette().color(QPalette::Window);
+        const int left = d.width() - 139 - 10;
+        const int top = 240;
+        int compared = 0, ink = 0;
+        for (int y = 0; y < 35; ++y) {
+            for (int x = 0; x < 139; ++x) {
+                const QRgb want = raw.pixel(x, y) == raw.pixel(0, 0) ? face.rgb() : raw.pixel(x, y);
+                QCOMPARE(QColor(shot.pixel(left + x, top + y)), QColor(want));
+                ++compared;
+                if (raw.pixel(x, y) != raw.pixel(0, 0)) ++ink;
+            }
+        }
+        QCOMPARE(compared, 139 * 35);
+        QVERIFY(ink > 0);
+        // Nothing of the logo one pixel further right: the margin is face colour.
+        QCOMPARE(QColor(shot.pixel(left + 139, top + 1)), face);
+    }
+};
+
+QTEST_MAIN(MainDialogTest)
+#include "main_dialog_test.moc"
