@@ -94,22 +94,6 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
     return widget;
 }
 
-// Keeps a wait cursor from covering a box or a dialog that wants the user's attention.
-class CursorPause {
-public:
-    explicit CursorPause(bool waiting) : waiting_(waiting) {
-        if (waiting_) QApplication::restoreOverrideCursor();
-    }
-    ~CursorPause() {
-        if (waiting_) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    CursorPause(const CursorPause&) = delete;
-    CursorPause& operator=(const CursorPause&) = delete;
-
-private:
-    bool waiting_;
-};
-
 }  // namespace
 
 std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner) {
@@ -320,8 +304,15 @@ void QtUi::set_field_text(Window which, int control_id, std::string_view text) {
     }
 }
 
+// A modal box or dialog shows the normal cursor, as the Windows dialog manager does once
+// the mouse moves; the core sets the wait cursor again where it wants it.
+void QtUi::drop_wait_cursor() {
+    if (waiting_) QApplication::restoreOverrideCursor();
+    waiting_ = false;
+}
+
 void QtUi::show_message(std::string_view text, MessageIcon icon) {
-    CursorPause pause(waiting_);
+    drop_wait_cursor();
     presenter_(main_.get(), to_qstring(text), icon);
 }
 
@@ -332,7 +323,7 @@ void QtUi::set_cursor(CursorShape shape) {
 }
 
 void QtUi::run_update_dialog() {
-    CursorPause pause(waiting_);
+    drop_wait_cursor();
     UpdateDialog dialog(*this, main_.get());
     update_ = &dialog;
     dialog.exec();

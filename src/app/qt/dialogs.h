@@ -111,6 +111,7 @@ public:
 
 private:
     TableDialog* window(Window which);
+    void drop_wait_cursor();
 
     FileChooser chooser_;
     MessagePresenter presenter_;

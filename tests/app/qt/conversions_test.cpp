@@ -270,7 +270,10 @@ private slots:
         when_update_dialog_opens(ui, [&](UpdateDialog& d) {
             ui.choices = {q(dir.path("services.xml"))};
             click(d, 903);
-            if (by_enter) QTest::keyClick(d.control(902), Qt::Key_Return);
+            if (by_enter) {
+                d.control(902)->setFocus();
+                QTest::keyClick(d.control(902), Qt::Key_Return);
+            }
             else click(d, 1);
         }, &left_open);
         browse_and_convert(ui, 1018, dir.path("bouquets.xml"));
