@@ -117,12 +117,19 @@ std::optional<QString> choose_file(QWidget* owner) {
     return QDir::toNativeSeparators(files.first());
 }
 
-void present_message_box(QWidget* owner, const QString& text, MessageIcon icon) {
+std::unique_ptr<QMessageBox> make_message_box(QWidget* owner, const QString& text, MessageIcon icon) {
+    // The texts break lines the Windows way; a label shows a lone "\r" as a glyph.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(icon == MessageIcon::error ? QMessageBox::Critical : QMessageBox::Information,
-                    to_qstring(messages::title), shown, QMessageBox::Ok, owner);
-    box.exec();
+    auto box = std::make_unique<QMessageBox>(icon == MessageIcon::error ? QMessageBox::Critical
+                                                                        : QMessageBox::Information,
+                                             to_qstring(messages::title), shown, QMessageBox::Ok, owner);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+void present_message_box(QWidget* owner, const QString& text, MessageIcon icon) {
+    make_message_box(owner, text, icon)->exec();
 }
 
 QIcon load_icon(int resource_id) {

@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 
 class QFileDialog;
+class QMessageBox;
 class QPushButton;
 
 namespace quorvel::qt {
@@ -25,6 +26,8 @@ using MessagePresenter = std::function<void(QWidget* owner, const QString& text,
 // The file-open dialog of the browse buttons, configured but not shown.
 std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner);
 std::optional<QString> choose_file(QWidget* owner);
+// The box that present_message_box shows, configured but not shown.
+std::unique_ptr<QMessageBox> make_message_box(QWidget* owner, const QString& text, MessageIcon icon);
 void present_message_box(QWidget* owner, const QString& text, MessageIcon icon);
 
 // Image resources by number; a null image or icon when one is missing.

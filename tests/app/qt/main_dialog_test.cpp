@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -203,6 +204,23 @@ private slots:
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog->parentWidget(), &ui.main_dialog());
+    }
+
+    void messageBoxes() {
+        ScriptedUi ui;
+        struct Case {
+            MessageIcon icon;
+            QMessageBox::Icon shown;
+        };
+        for (const Case& c : {Case{MessageIcon::error, QMessageBox::Critical},
+                              Case{MessageIcon::information, QMessageBox::Information}}) {
+            auto box = make_message_box(&ui.main_dialog(), "ERROR:\r\n\r\nNo Input-file specified !", c.icon);
+            QCOMPARE(box->windowTitle(), QString("Quorvel"));
+            QCOMPARE(box->icon(), c.shown);
+            QCOMPARE(box->text(), QString("ERROR:\n\nNo Input-file specified !"));
+            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(box->parentWidget(), &ui.main_dialog());
+        }
     }
 
     void browseFillsOnlyItsRow_data() {
