@@ -19,8 +19,8 @@ constexpr int row_top(int k) { return 13 + 45 * (k / 2) + 15 * (k % 2); }
 constexpr int controls_per_row = 7;
 constexpr int main_control_count = 3 * (1 + 2 * controls_per_row) + 1;
 
-constexpr std::array<ControlSpec, main_control_count> make_main_controls() {
-    std::array<ControlSpec, main_control_count> controls{};
+constexpr std::array<ControlTemplate, main_control_count> make_main_controls() {
+    std::array<ControlTemplate, main_control_count> controls{};
     std::size_t n = 0;
     for (int g = 0; g < 3; ++g) {
         controls[n++] = {1001, K::group_box, 2, 3 + 45 * g, 380, 43,
@@ -43,7 +43,7 @@ constexpr std::array<ControlSpec, main_control_count> make_main_controls() {
 
 constexpr auto main_controls = make_main_controls();
 
-constexpr ControlSpec update_controls[] = {
+constexpr ControlTemplate update_controls[] = {
     {901, K::label, 5, 5, 85, 8, "services.xml-file", 0, false},
     {update_services_field, K::edit, 95, 3, 130, 12, "", 0, true},
     {update_browse_button, K::icon_button, 230, 3, 15, 12, "", browse_icon_id, true},
@@ -51,15 +51,15 @@ constexpr ControlSpec update_controls[] = {
     {cancel_button, K::push_button, 195, 25, 50, 14, "Cancel", 0, true},
 };
 
-constexpr DialogSpec main_spec{main_dialog_id, 385, 155, "Quorvel " QUORVEL_VERSION, "Arial", 8, false,
+constexpr DialogTemplate main_template{main_dialog_id, 385, 155, "Quorvel " QUORVEL_VERSION, "Arial", 8, false,
                                main_controls};
-constexpr DialogSpec update_spec{update_dialog_id, 250, 45, "tsid - update for bouquet", "Arial", 8,
+constexpr DialogTemplate update_template{update_dialog_id, 250, 45, "tsid - update for bouquet", "Arial", 8,
                                  true, update_controls};
 
 }  // namespace
 
-const DialogSpec& main_dialog_spec() { return main_spec; }
-const DialogSpec& update_dialog_spec() { return update_spec; }
+const DialogTemplate& main_dialog_template() { return main_template; }
+const DialogTemplate& update_dialog_template() { return update_template; }
 
 bool is_browse_button(int id) {
     for (const ConversionRow& row : conversion_rows)

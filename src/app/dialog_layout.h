@@ -17,7 +17,7 @@ enum class ControlKind {
 };
 
 // One control; positions and sizes in dialog units.
-struct ControlSpec {
+struct ControlTemplate {
     int id;
     ControlKind kind;
     int x, y, width, height;
@@ -26,14 +26,14 @@ struct ControlSpec {
     bool tab_stop;
 };
 
-struct DialogSpec {
+struct DialogTemplate {
     int id;
     int width, height;  // client area, dialog units
     std::string_view caption;
     std::string_view font_face;
     int font_points;
     bool modal_frame;
-    std::span<const ControlSpec> controls;  // creation order, which is also the tab order
+    std::span<const ControlTemplate> controls;  // creation order, which is also the tab order
 };
 
 // Resource numbers of the images.
@@ -54,8 +54,8 @@ inline constexpr int update_browse_button = 903;
 inline constexpr int update_button = 1;
 inline constexpr int cancel_button = 2;
 
-const DialogSpec& main_dialog_spec();
-const DialogSpec& update_dialog_spec();
+const DialogTemplate& main_dialog_template();
+const DialogTemplate& update_dialog_template();
 
 bool is_browse_button(int id);   // the six browse buttons of the main dialog
 bool is_convert_button(int id);  // the six convert buttons, whose ids are ConversionIds

@@ -37,13 +37,13 @@ TEST(DialogUnits, BaseUnitsFromTheFiftyTwoLetters) {
 
 TEST(DialogTables, AddressedIdsAreUniqueAndFollowTheRowArithmetic) {
     std::map<int, int> count;
-    for (const ControlSpec& c : main_dialog_spec().controls) ++count[c.id];
+    for (const ControlTemplate& c : main_dialog_template().controls) ++count[c.id];
     EXPECT_EQ(count[1001], 3);  // group boxes
     EXPECT_EQ(count[1002], 6);  // left labels
     EXPECT_EQ(count[1003], 6);  // "to" labels
     for (int id = 1004; id <= 1033; ++id) EXPECT_EQ(count[id], 1) << id;
     EXPECT_EQ(count[1035], 1);
-    EXPECT_EQ(main_dialog_spec().controls.size(), 46u);
+    EXPECT_EQ(main_dialog_template().controls.size(), 46u);
 
     for (int browse : {1005, 1010, 1015, 1020, 1025, 1030}) {
         EXPECT_TRUE(is_browse_button(browse));
@@ -54,12 +54,12 @@ TEST(DialogTables, AddressedIdsAreUniqueAndFollowTheRowArithmetic) {
     EXPECT_FALSE(is_browse_button(903));
     EXPECT_FALSE(is_convert_button(1035));
 
-    const DialogSpec& update = update_dialog_spec();
+    const DialogTemplate& update = update_dialog_template();
     ASSERT_EQ(update.controls.size(), 5u);
     EXPECT_EQ(update.controls[3].kind, ControlKind::default_button);
     EXPECT_EQ(update.controls[3].id, 1);
     // Browse 903 writes 902; 905, where an output name would go, names no control.
-    for (const ControlSpec& c : update.controls) EXPECT_NE(c.id, update_browse_button + 2);
+    for (const ControlTemplate& c : update.controls) EXPECT_NE(c.id, update_browse_button + 2);
 }
 
 }  // namespace

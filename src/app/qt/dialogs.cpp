@@ -45,15 +45,15 @@ QString resource_path(int resource_id) {
 
 // Sized in pixels from the screen's logical resolution, as Windows sizes a dialog font, so
 // the dialog units (and with them the whole layout) follow the font.
-QFont dialog_font(const DialogSpec& spec) {
-    QFont font(to_qstring(spec.font_face));
+QFont dialog_font(const DialogTemplate& layout) {
+    QFont font(to_qstring(layout.font_face));
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    font.setPixelSize(mul_div(spec.font_points, dpi, 72));
+    font.setPixelSize(mul_div(layout.font_points, dpi, 72));
     return font;
 }
 
-QWidget* make_control(const ControlSpec& c, QWidget* parent) {
+QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
     const QString text = to_qstring(c.text);
     QWidget* widget = nullptr;
     switch (c.kind) {
@@ -148,11 +148,11 @@ QImage load_logo(const QColor& face) {
     return logo;
 }
 
-TableDialog::TableDialog(const DialogSpec& spec, QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags), spec_(spec) {
-    setObjectName(QString::number(spec.id));
-    setWindowTitle(to_qstring(spec.caption));
-    setFont(dialog_font(spec));
+TableDialog::TableDialog(const DialogTemplate& layout, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), template_(layout) {
+    setObjectName(QString::number(layout.id));
+    setWindowTitle(to_qstring(layout.caption));
+    setFont(dialog_font(layout));
 
     const QFontMetrics metrics(font());
     base_ = dialog_base_units(
@@ -160,7 +160,7 @@ TableDialog::TableDialog(const DialogSpec& spec, QWidget* parent, Qt::WindowFlag
         metrics.height());
 
     QWidget* previous_stop = nullptr;
-    for (const ControlSpec& c : spec.controls) {
+    for (const ControlTemplate& c : layout.controls) {
         QWidget* widget = make_control(c, this);
         widget->setGeometry(dialog_x_to_pixels(c.x, base_), dialog_y_to_pixels(c.y, base_),
                             dialog_x_to_pixels(c.width, base_), dialog_y_to_pixels(c.height, base_));
@@ -177,7 +177,7 @@ TableDialog::TableDialog(const DialogSpec& spec, QWidget* parent, Qt::WindowFlag
             previous_stop = widget;
         }
     }
-    setFixedSize(dialog_x_to_pixels(spec.width, base_), dialog_y_to_pixels(spec.height, base_));
+    setFixedSize(dialog_x_to_pixels(layout.width, base_), dialog_y_to_pixels(layout.height, base_));
 }
 
 void TableDialog::showEvent(QShowEvent* event) {
@@ -229,7 +229,7 @@ void TableDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 MainDialog::MainDialog(QtUi& ui)
-    : TableDialog(main_dialog_spec(), nullptr,
+    : TableDialog(main_dialog_template(), nullptr,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui_(ui) {
@@ -251,7 +251,7 @@ void MainDialog::paintEvent(QPaintEvent* event) {
 }
 
 UpdateDialog::UpdateDialog(QtUi& ui, QWidget* owner)
-    : TableDialog(update_dialog_spec(), owner,
+    : TableDialog(update_dialog_template(), owner,
                   Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui_(ui) {}

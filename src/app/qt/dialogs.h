@@ -38,9 +38,9 @@ QImage load_logo(const QColor& face);
 // A dialog whose controls come from a layout table. Each control's object name is its id.
 class TableDialog : public QDialog {
 public:
-    TableDialog(const DialogSpec& spec, QWidget* parent, Qt::WindowFlags flags);
+    TableDialog(const DialogTemplate& layout, QWidget* parent, Qt::WindowFlags flags);
 
-    const DialogSpec& spec() const { return spec_; }
+    const DialogTemplate& dialog_template() const { return template_; }
     DialogBaseUnits base_units() const { return base_; }
     // The first control with the id, or null.
     QWidget* control(int id) const;
@@ -55,7 +55,7 @@ protected:
     virtual void command(int id) = 0;
 
 private:
-    const DialogSpec& spec_;
+    const DialogTemplate& template_;
     DialogBaseUnits base_{};
     QPushButton* default_button_ = nullptr;
 };
