@@ -98,10 +98,11 @@ QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
 
 std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner) {
     auto dialog = std::make_unique<QFileDialog>(owner, to_qstring(open_dialog_title));
-    // Qt takes the patterns from the parentheses of each description and matches them
-    // without regard to case, so "dvb files (*.dvb)" also lists SAT.DVB.
+    // Qt takes the patterns from the parentheses of each description; matched without
+    // regard to case, "dvb files (*.dvb)" also lists SAT.DVB, as on Windows.
     QStringList filters;
     for (const FileFilter& filter : open_dialog_filters) filters << to_qstring(filter.description);
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.first());
     dialog->setFileMode(QFileDialog::ExistingFile);

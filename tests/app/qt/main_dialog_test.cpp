@@ -201,6 +201,7 @@ private slots:
         QCOMPARE(dialog->nameFilters(), QStringList({"All files (*.*)", "dvb files (*.dvb)", "bin files (*.bin)",
                                                      "xml files (*.xml)"}));
         QCOMPARE(dialog->selectedNameFilter(), QString("All files (*.*)"));
+        QVERIFY(!(dialog->filter() & QDir::CaseSensitive));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog->parentWidget(), &ui.main_dialog());
