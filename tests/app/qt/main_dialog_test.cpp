@@ -207,6 +207,30 @@ private slots:
         QCOMPARE(dialog->parentWidget(), &ui.main_dialog());
     }
 
+    void fileDialogGivesTheChosenFileOrNothing() {
+        ScriptedUi ui;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("SAT.DVB");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (bool accept : {true, false}) {
+            QTimer::singleShot(0, &ui.main_dialog(), [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                if (!accept) return dialog->reject();
+                dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            QTimer::singleShot(3000, &ui.main_dialog(), [] {
+                if (QWidget* stuck = QApplication::activeModalWidget()) stuck->close();
+            });
+            const std::optional<QString> chosen = choose_file(&ui.main_dialog());
+            if (accept) QCOMPARE(chosen, std::optional<QString>(path));
+            else QVERIFY(!chosen);
+        }
+    }
+
     void messageBoxes() {
         ScriptedUi ui;
         struct Case {
