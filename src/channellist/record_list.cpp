@@ -2,28 +2,77 @@
 #include "channellist/record_list.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
 
 namespace {
 
-// Nodes are linked by raw pointers; ownership is taken back into a unique_ptr to free one.
-void release_node(RecordListNode* node) { std::unique_ptr<RecordListNode> owned(node); }
+constexpr std::size_t slot_alignment = alignof(std::max_align_t);
 
-RecordListNode* make_node(std::int32_t element_size, const void* element) {
+constexpr std::size_t round_up(std::size_t size) {
+    return (size + slot_alignment - 1) / slot_alignment * slot_alignment;
+}
+
+constexpr std::size_t element_offset = round_up(sizeof(RecordListNode));
+
+}  // namespace
+
+struct NodeArena {
+    std::size_t slot_size = 0;
+    std::vector<std::unique_ptr<std::max_align_t[]>> blocks;
+    std::size_t block_slots = 0;  // slots in the newest block
+    std::size_t used_slots = 0;   // slots handed out from the newest block
+    RecordListNode* free_nodes = nullptr;  // removed nodes, linked through next
+
+    RecordListNode* take() {
+        if (free_nodes) {
+            RecordListNode* node = std::exchange(free_nodes, free_nodes->next);
+            node->next = nullptr;
+            return node;
+        }
+        if (used_slots == block_slots) {
+            // Small lists stay small; large ones get large blocks.
+            std::size_t slots = block_slots == 0 ? 16 : std::min<std::size_t>(block_slots * 2, 4096);
+            std::size_t units = (slots * slot_size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+            blocks.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(units));
+            block_slots = slots;
+            used_slots = 0;
+        }
+        auto* bytes = reinterpret_cast<unsigned char*>(blocks.back().get()) + used_slots++ * slot_size;
+        auto* node = ::new (bytes) RecordListNode{};
+        node->arena = this;
+        return node;
+    }
+
+    void give_back(RecordListNode* node) {
+        node->prev = nullptr;
+        node->next = free_nodes;  // keeps node->arena for the next take
+        free_nodes = node;
+    }
+};
+
+namespace {
+
+RecordListNode* make_node(RecordList* list, const void* element) {
     try {
-        auto node = std::make_unique<RecordListNode>();
-        node->element = std::make_unique<unsigned char[]>(static_cast<std::size_t>(element_size));
-        std::memcpy(node->element.get(), element, static_cast<std::size_t>(element_size));
-        return node.release();
+        RecordListNode* node = list->arenas.front()->take();
+        node->element = reinterpret_cast<unsigned char*>(node) + element_offset;
+        std::memcpy(node->element, element, static_cast<std::size_t>(list->element_size));
+        return node;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
+
+// A node goes back to the arena it came from: every list that holds one of its nodes keeps
+// that arena alive, and no other arena is guaranteed to outlive it.
+void release_node(RecordListNode* node) { node->arena->give_back(node); }
 
 RecordList* make_header(std::int32_t element_size, ElementComparator compare, std::int32_t order) {
     try {
@@ -31,6 +80,9 @@ RecordList* make_header(std::int32_t element_size, ElementComparator compare, st
         list->element_size = element_size;
         list->compare = compare;
         list->order = order;
+        auto arena = std::make_shared<NodeArena>();
+        arena->slot_size = element_offset + round_up(static_cast<std::size_t>(element_size));
+        list->arenas.push_back(std::move(arena));
         return list.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -128,11 +180,11 @@ struct SortContext {
     int direction;
 
     bool before_pivot(std::int32_t position, const void* pivot) const {
-        int result = compare(nodes[position - 1]->element.get(), pivot);
+        int result = compare(nodes[position - 1]->element, pivot);
         return direction > 0 ? result < 0 : result > 0;
     }
     bool after_pivot(std::int32_t position, const void* pivot) const {
-        int result = compare(nodes[position - 1]->element.get(), pivot);
+        int result = compare(nodes[position - 1]->element, pivot);
         return direction > 0 ? result > 0 : result < 0;
     }
 };
@@ -142,7 +194,7 @@ void sort_range(SortContext& context, std::int32_t lo, std::int32_t hi) {
     // result; recursing into the smaller one keeps the stack shallow on any input.
     for (;;) {
         std::int32_t mid = (lo + hi) / 2;
-        const void* pivot = context.nodes[mid - 1]->element.get();
+        const void* pivot = context.nodes[mid - 1]->element;
         std::int32_t i = lo;
         std::int32_t j = hi;
         do {
@@ -184,19 +236,13 @@ RecordList* list_create(std::int32_t element_size, ElementComparator compare, st
 }
 
 int list_destroy(RecordList* list) {
-    if (!list) return 1;
-    RecordListNode* node = list->last;
-    while (node) {
-        RecordListNode* prev = node->prev;
-        release_node(node);
-        node = prev;
-    }
-    release_header(list);
+    // The elements are plain bytes: releasing the arenas releases every node and copy.
+    if (list) release_header(list);
     return 1;
 }
 
 int list_add(RecordList* list, const void* element, int mode) {
-    RecordListNode* node = make_node(list->element_size, element);
+    RecordListNode* node = make_node(list, element);
     if (!node) return 0;
     if (!list->last) {
         list->first = list->last = node;
@@ -233,7 +279,7 @@ std::int32_t list_position(const RecordList* list) { return list->cursor ? list-
 
 int list_get(RecordList* list, std::int32_t position, void* destination) {
     if (!list_goto(list, position)) return 0;
-    std::memcpy(destination, list->cursor->element.get(), static_cast<std::size_t>(list->element_size));
+    std::memcpy(destination, list->cursor->element, static_cast<std::size_t>(list->element_size));
     return 1;
 }
 
@@ -276,6 +322,11 @@ int list_swap(RecordList* list, std::int32_t a, std::int32_t b) {
 
 int list_join(RecordList* list, RecordList* other) {
     if (list->element_size != other->element_size) return 0;
+    try {
+        list->arenas.reserve(list->arenas.size() + other->arenas.size());
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     if (other->first) {
         if (list->last) {
             list->last->next = other->first;
@@ -288,6 +339,10 @@ int list_join(RecordList* list, RecordList* other) {
         list->cursor_position = list->count + 1;
         list->count += other->count;
     }
+    // The other list's nodes live in its arenas, so the list keeps those alive from now on.
+    for (auto& arena : other->arenas)
+        if (std::find(list->arenas.begin(), list->arenas.end(), arena) == list->arenas.end())
+            list->arenas.push_back(arena);
     release_header(other);
     return 1;
 }
@@ -311,6 +366,13 @@ RecordList* list_split(RecordList* list) {
     if (!list->cursor) return nullptr;
     RecordList* tail = make_header(list->element_size, list->compare, list->order);
     if (!tail) return nullptr;
+    try {
+        // The moved nodes stay where they are stored; both lists keep those arenas alive.
+        tail->arenas.insert(tail->arenas.end(), list->arenas.begin(), list->arenas.end());
+    } catch (const std::bad_alloc&) {
+        release_header(tail);
+        return nullptr;
+    }
     RecordListNode* start = list->cursor;
     std::int32_t kept = list->cursor_position - 1;
     tail->first = start;
@@ -333,7 +395,7 @@ namespace {
 int find_from(RecordList* list, RecordListNode* node, std::int32_t position, const void* key,
               ElementTest test, int direction) {
     for (; node; node = node->next, ++position) {
-        if (matches(test(node->element.get(), key), direction)) {
+        if (matches(test(node->element, key), direction)) {
             list->cursor = node;
             list->cursor_position = position;
             return 1;
@@ -357,7 +419,7 @@ int list_search_sorted(RecordList* list, const void* key, ElementTest test, void
     if (list->count == 0) return 0;
     RecordListNode* found = nullptr;
     std::int32_t found_position = 0;
-    if (test(list->first->element.get(), key) == 0) {
+    if (test(list->first->element, key) == 0) {
         found = list->first;
         found_position = 1;
     }
@@ -369,7 +431,7 @@ int list_search_sorted(RecordList* list, const void* key, ElementTest test, void
         std::int32_t mid = lo + (hi - lo) / 2;
         probe = node_at(list, mid, probe, probe_position);
         probe_position = mid;
-        int result = test(probe->element.get(), key);
+        int result = test(probe->element, key);
         if (result == 0) {
             found = probe;
             found_position = mid;
@@ -379,7 +441,7 @@ int list_search_sorted(RecordList* list, const void* key, ElementTest test, void
             hi = mid;
         }
     }
-    if (!found && test(list->last->element.get(), key) == 0) {
+    if (!found && test(list->last->element, key) == 0) {
         found = list->last;
         found_position = list->count;
     }
@@ -389,7 +451,7 @@ int list_search_sorted(RecordList* list, const void* key, ElementTest test, void
     }
     list->cursor = found;
     list->cursor_position = found_position;
-    std::memcpy(destination, found->element.get(), static_cast<std::size_t>(list->element_size));
+    std::memcpy(destination, found->element, static_cast<std::size_t>(list->element_size));
     return 1;
 }
 
@@ -399,20 +461,20 @@ int list_step(RecordList* list, void* destination, int direction) {
     if (!target) return 0;
     list->cursor = target;
     list->cursor_position += direction < 0 ? -1 : 1;
-    std::memcpy(destination, target->element.get(), static_cast<std::size_t>(list->element_size));
+    std::memcpy(destination, target->element, static_cast<std::size_t>(list->element_size));
     return 1;
 }
 
 int list_for_each(RecordList* list, ElementVisitor visit) {
     if (!list->first) return 0;
     for (RecordListNode* node = list->first; node; node = node->next)
-        if (visit(node->element.get()) < 0) return 0;
+        if (visit(node->element) < 0) return 0;
     return 1;
 }
 
 void* list_peek(RecordList* list, std::int32_t position) {
     if (!in_range(list, position)) return nullptr;
-    return node_at(list, position)->element.get();
+    return node_at(list, position)->element;
 }
 
 int list_insert_sorted(RecordList* list, const void* element) {
@@ -421,7 +483,7 @@ int list_insert_sorted(RecordList* list, const void* element) {
     RecordListNode* passed = nullptr;
     std::int32_t passed_position = 0;
     for (RecordListNode* node = list->first; node; node = node->next) {
-        const void* existing = node->element.get();
+        const void* existing = node->element;
         bool pass = list->order > 0 ? list->compare(element, existing) > 0
                                     : list->compare(existing, element) > 0;
         if (!pass) break;
@@ -437,7 +499,7 @@ int list_insert_sorted(RecordList* list, const void* element) {
 int list_replace(RecordList* list, const void* element) {
     if (!list->cursor) return 0;
     if (list->order == 0) {
-        std::memcpy(list->cursor->element.get(), element, static_cast<std::size_t>(list->element_size));
+        std::memcpy(list->cursor->element, element, static_cast<std::size_t>(list->element_size));
         return 1;
     }
     list_remove(list);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -12,10 +13,17 @@ using ElementComparator = int (*)(const void* a, const void* b);
 using ElementTest = int (*)(const void* element, const void* key);
 using ElementVisitor = int (*)(const void* element);
 
+// Storage for nodes and their elements, in blocks, shared by the lists that a split made
+// from one list and taken over by a join. Freeing nodes one by one costs more than
+// everything else a large conversion does, so nodes are carved from blocks and removed
+// ones are kept for reuse.
+struct NodeArena;
+
 struct RecordListNode {
     RecordListNode* next = nullptr;
     RecordListNode* prev = nullptr;
-    std::unique_ptr<unsigned char[]> element;
+    unsigned char* element = nullptr;  // element_size bytes, stored right behind the node
+    NodeArena* arena = nullptr;        // where a removed node goes back to
 };
 
 struct RecordList {
@@ -29,6 +37,8 @@ struct RecordList {
     // Position of the cursor node (0 while empty). Kept up to date by every operation so
     // that position lookups can start from the cursor instead of always from the first node.
     std::int32_t cursor_position = 0;
+    // New nodes come from the first arena; the others hold nodes taken over by a join.
+    std::vector<std::shared_ptr<NodeArena>> arenas;
 };
 
 // Null when the element size is not positive or no memory is left.

@@ -47,14 +47,14 @@ std::string contents(const RecordList* list) {
     std::string forward;
     std::int32_t counted = 0;
     for (const RecordListNode* node = list->first; node; node = node->next, ++counted) {
-        auto* item = reinterpret_cast<const Item*>(node->element.get());
+        auto* item = reinterpret_cast<const Item*>(node->element);
         if (!forward.empty()) forward += ' ';
         forward += item->key;
         if (item->tag != ' ') forward += item->tag;
     }
     std::string backward;
     for (const RecordListNode* node = list->last; node; node = node->prev) {
-        auto* item = reinterpret_cast<const Item*>(node->element.get());
+        auto* item = reinterpret_cast<const Item*>(node->element);
         std::string word(1, item->key);
         if (item->tag != ' ') word += item->tag;
         backward = backward.empty() ? word : word + ' ' + backward;
@@ -65,7 +65,7 @@ std::string contents(const RecordList* list) {
 }
 
 std::string at_cursor(const RecordList* list) {
-    auto* item = reinterpret_cast<const Item*>(list->cursor->element.get());
+    auto* item = reinterpret_cast<const Item*>(list->cursor->element);
     return std::string(1, item->key) + (item->tag != ' ' ? std::string(1, item->tag) : "");
 }
 
@@ -309,6 +309,29 @@ TEST(RecordList, SplitMovesCursorAndTailIntoANewList) {
     EXPECT_EQ(list->count, 0);
     EXPECT_EQ(list->first, nullptr);
     EXPECT_EQ(list_split(list.get()), nullptr);
+}
+
+TEST(RecordList, NodesOutliveTheListTheyWereFirstAddedTo) {
+    // Nodes that changed lists by split and join must stay valid, and be reusable after a
+    // removal, whichever list goes first.
+    RecordList* origin = make_list("A B C D").release();
+    list_goto(origin, 3);
+    RecordList* tail = list_split(origin);
+    auto joined = make_list("X Y");
+    ASSERT_EQ(list_join(joined.get(), tail), 1);
+    list_destroy(origin);
+    list_goto(joined.get(), 3);
+    ASSERT_EQ(list_remove(joined.get()), 1);
+    EXPECT_EQ(contents(joined.get()), "X Y D");
+    for (const char* word : {"E", "F", "G"}) {
+        Item item{word[0], ' '};
+        ASSERT_EQ(list_add(joined.get(), &item, 1), 1);
+    }
+    list_goto(joined.get(), 1);
+    list_remove(joined.get());
+    Item z{'Z', ' '};
+    list_add(joined.get(), &z, -1);
+    EXPECT_EQ(contents(joined.get()), "Z Y D E F G");
 }
 
 TEST(RecordList, FindAndFindNextSelectByTheSignOfTheTest) {
