@@ -67,13 +67,9 @@ char* swap_hex_pairs(char* text) {
 }
 
 int compare_record_keys(const void* a, const void* b) {
-    const auto* left = reinterpret_cast<const unsigned char*>(static_cast<const ChannelRecord*>(a)->key);
-    const auto* right = reinterpret_cast<const unsigned char*>(static_cast<const ChannelRecord*>(b)->key);
-    for (std::size_t i = 0; i < record_key_size; ++i) {
-        if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
-        if (left[i] == 0) return 0;
-    }
-    return 0;
+    // strncmp compares as unsigned char and stops at the first zero byte.
+    return std::strncmp(static_cast<const ChannelRecord*>(a)->key, static_cast<const ChannelRecord*>(b)->key,
+                        record_key_size);
 }
 
 bool prepare_record(ChannelRecord& record) {

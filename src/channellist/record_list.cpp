@@ -21,6 +21,10 @@ constexpr std::size_t round_up(std::size_t size) {
 
 constexpr std::size_t element_offset = round_up(sizeof(RecordListNode));
 
+const unsigned char* element_at(const RecordListNode* node) {
+    return reinterpret_cast<const unsigned char*>(node) + element_offset;
+}
+
 }  // namespace
 
 struct NodeArena {
@@ -179,12 +183,16 @@ struct SortContext {
     ElementComparator compare;
     int direction;
 
+    // Every element sits at a fixed distance behind its node: computing its address spares
+    // a memory access per comparison, which dominates the sort of a large list.
+    static const void* element_of(const RecordListNode* node) { return element_at(node); }
+
     bool before_pivot(std::int32_t position, const void* pivot) const {
-        int result = compare(nodes[position - 1]->element, pivot);
+        int result = compare(element_of(nodes[position - 1]), pivot);
         return direction > 0 ? result < 0 : result > 0;
     }
     bool after_pivot(std::int32_t position, const void* pivot) const {
-        int result = compare(nodes[position - 1]->element, pivot);
+        int result = compare(element_of(nodes[position - 1]), pivot);
         return direction > 0 ? result > 0 : result < 0;
     }
 };
@@ -194,7 +202,7 @@ void sort_range(SortContext& context, std::int32_t lo, std::int32_t hi) {
     // result; recursing into the smaller one keeps the stack shallow on any input.
     for (;;) {
         std::int32_t mid = (lo + hi) / 2;
-        const void* pivot = context.nodes[mid - 1]->element;
+        const void* pivot = SortContext::element_of(context.nodes[mid - 1]);
         std::int32_t i = lo;
         std::int32_t j = hi;
         do {
@@ -280,6 +288,13 @@ std::int32_t list_position(const RecordList* list) { return list->cursor ? list-
 int list_get(RecordList* list, std::int32_t position, void* destination) {
     if (!list_goto(list, position)) return 0;
     std::memcpy(destination, list->cursor->element, static_cast<std::size_t>(list->element_size));
+    // Lists are mostly read in order; after a sort their nodes lie anywhere in memory, so
+    // the next node is fetched while the caller works on this one.
+    if (const RecordListNode* next = list->cursor->next) {
+        const auto* bytes = reinterpret_cast<const char*>(next);
+        const std::size_t slot = element_offset + static_cast<std::size_t>(list->element_size);
+        for (std::size_t line = 0; line < slot; line += 64) __builtin_prefetch(bytes + line);
+    }
     return 1;
 }
 
