@@ -313,5 +313,22 @@ TEST(ChannelList, ListsBeyond32767RecordsAreWrittenWhole) {
     EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml")));
 }
 
+TEST(ChannelList, SampleConvertsInBothLayouts) {
+    const std::string sample = std::string(QUORVEL_SAMPLES_DIR) + "/channels.dvb";
+    const std::string sample_bytes = testing::read_file(sample);
+    ASSERT_EQ(sample_bytes.size(), 36u * 64u);
+    for (int id : {1008, 1013}) {
+        TempDir dir;
+        FakeUi ui;
+        ASSERT_EQ(convert_channel_list(ui, sample, dir.path("out.xml"), id), 1);
+        EXPECT_EQ(ui.status(), "36 channels written.");
+        std::string error;
+        EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml"), &error)) << error;
+        const std::string output = testing::read_file(dir.path("out.xml"));
+        EXPECT_NE(output.find("&amp; Co"), std::string::npos);
+        EXPECT_EQ(testing::read_file(sample), sample_bytes);  // the input is only read
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
