@@ -316,12 +316,12 @@ TEST(ChannelList, ListsBeyond32767RecordsAreWrittenWhole) {
 TEST(ChannelList, SampleConvertsInBothLayouts) {
     const std::string sample = std::string(QUORVEL_SAMPLES_DIR) + "/channels.dvb";
     const std::string sample_bytes = testing::read_file(sample);
-    ASSERT_EQ(sample_bytes.size(), 36u * 64u);
+    ASSERT_EQ(sample_bytes.size(), 40u * 64u);
     for (int id : {1008, 1013}) {
         TempDir dir;
         FakeUi ui;
         ASSERT_EQ(convert_channel_list(ui, sample, dir.path("out.xml"), id), 1);
-        EXPECT_EQ(ui.status(), "36 channels written.");
+        EXPECT_EQ(ui.status(), "40 channels written.");
         std::string error;
         EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml"), &error)) << error;
         const std::string output = testing::read_file(dir.path("out.xml"));
