@@ -66,7 +66,7 @@ namespace {
 RecordListNode* make_node(RecordList* list, const void* element) {
     try {
         RecordListNode* node = list->arenas.front()->take();
-        node->element = reinterpret_cast<unsigned char*>(node) + element_offset;
+        node->element = const_cast<unsigned char*>(element_at(node));
         std::memcpy(node->element, element, static_cast<std::size_t>(list->element_size));
         return node;
     } catch (const std::bad_alloc&) {
@@ -293,7 +293,7 @@ int list_get(RecordList* list, std::int32_t position, void* destination) {
     if (const RecordListNode* next = list->cursor->next) {
         const auto* bytes = reinterpret_cast<const char*>(next);
         const std::size_t slot = element_offset + static_cast<std::size_t>(list->element_size);
-        for (std::size_t line = 0; line < slot; line += 64) __builtin_prefetch(bytes + line);
+        for (std::size_t line = 0; line < std::min<std::size_t>(slot, 256); line += 64) __builtin_prefetch(bytes + line);
     }
     return 1;
 }
