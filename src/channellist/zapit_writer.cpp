@@ -13,6 +13,8 @@
 
 namespace quorvel {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // What differs between the two layouts; everything else is written the same way.
@@ -59,36 +61,36 @@ void append_hex_field(std::string& out, const ChannelRecord& record, RecordField
 }
 
 void append_sat_line(std::string& out, const ZapitLayout& layout, const std::string& sat_name, unsigned diseqc) {
-    out += "<sat name=\"";
+    out += "<sat name=\""sv;
     write_xml_text(out, sat_name.c_str());
-    out += "\" diseqc=\"";
+    out += "\" diseqc=\""sv;
     append_number(out, diseqc);
     out += layout.sat_end;
 }
 
 void append_transponder_line(std::string& out, const ZapitLayout& layout, const ChannelRecord& record) {
-    out += "<transponder id=\"";
+    out += "<transponder id=\""sv;
     append_hex_field(out, record, RecordField::transport_stream_id);
-    out += "\" onid=\"";
+    out += "\" onid=\""sv;
     append_hex_field(out, record, RecordField::original_network_id);
-    out += "\" frequency=\"";
+    out += "\" frequency=\""sv;
     append_scaled(out, field_value(record, RecordField::frequency));
     out += layout.after_frequency;
     append_scaled(out, field_value(record, RecordField::symbol_rate));
-    out += "\" fec_inner=\"";
+    out += "\" fec_inner=\""sv;
     unsigned code = field_value(record, RecordField::fec);
     append_number(out, code < layout.fec.size() ? layout.fec[code] : code);
-    out += "\" polarization=\"";
+    out += "\" polarization=\""sv;
     append_number(out, field_value(record, RecordField::polarization));
-    out += "\">\n";
+    out += "\">\n"sv;
 }
 
 void append_channel_line(std::string& out, const ZapitLayout& layout, const ChannelRecord& record) {
-    out += "\t\t<channel service_id=\"";
+    out += "\t\t<channel service_id=\""sv;
     append_hex_field(out, record, RecordField::service_id);
-    out += "\" name=\"";
+    out += "\" name=\""sv;
     write_xml_text(out, record_name(record));
-    out += "\" service_type=\"";
+    out += "\" service_type=\""sv;
     append_zero_padded(out, field_value(record, RecordField::service_type), layout.service_type_digits);
     out += layout.channel_end;
 }
@@ -105,9 +107,9 @@ int write_xml_text(std::string& out, const char* text) {
     for (const auto* byte = reinterpret_cast<const unsigned char*>(text); *byte; ++byte) {
         const unsigned char c = *byte;
         switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"sv; break;
+        case '&': out += "&amp;"sv; break;
+        case '<': out += "&lt;"sv; break;
         // Control codes and the receiver's emphasis and line-break markers are not text.
         case 0x81: case 0x82: case 0x86: case 0x87: case 0x8A: break;
         default:
@@ -115,7 +117,7 @@ int write_xml_text(std::string& out, const char* text) {
             if (c < 0x80) {
                 out += static_cast<char>(c);
             } else {
-                out += "&#";
+                out += "&#"sv;
                 append_number(out, c);
                 out += ';';
             }
@@ -159,8 +161,8 @@ int write_zapit_xml(Ui& ui, OutputFile& output, RecordList* list, int id, std::s
 
     std::string chunk;
     chunk.reserve(chunk_size + 512);
-    chunk += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
-    chunk += "<zapit>\n";
+    chunk += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"sv;
+    chunk += "<zapit>\n"sv;
 
     const std::int32_t count = list->count;
     ChannelRecord record{};
@@ -177,7 +179,7 @@ int write_zapit_xml(Ui& ui, OutputFile& output, RecordList* list, int id, std::s
         list_get(list, position, &record);
         const unsigned tsid = field_value(record, RecordField::transport_stream_id);
         if (position == 1 || tsid != previous_tsid) {
-            if (position != 1) chunk += "</transponder>\n";
+            if (position != 1) chunk += "</transponder>\n"sv;
             append_transponder_line(chunk, layout, record);
         }
         previous_tsid = tsid;
@@ -188,9 +190,9 @@ int write_zapit_xml(Ui& ui, OutputFile& output, RecordList* list, int id, std::s
             chunk.clear();
         }
     }
-    if (count > 0) chunk += "</transponder>\n\n";
-    chunk += "</sat>\n\n";
-    chunk += "</zapit>\n";
+    if (count > 0) chunk += "</transponder>\n\n"sv;
+    chunk += "</sat>\n\n"sv;
+    chunk += "</zapit>\n"sv;
     output.write(chunk);
 
     if (!commit_output(ui, output)) return 0;
