@@ -281,6 +281,15 @@ TEST(ChannelList, FullDiskDuringTheWriteKeepsTheOldOutput) {
     }
 }
 
+TEST(ChannelList, OutputMayReplaceItsOwnInput) {
+    TempDir dir;
+    FakeUi ui;
+    testing::write_file(dir.path("list"), channel_bytes(Channel{}));
+    EXPECT_EQ(convert_channel_list(ui, dir.path("list"), dir.path("list"), 1008), 1);
+    EXPECT_NE(testing::read_file(dir.path("list")).find("name=\"Alpha One\""), std::string::npos);
+    EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("list")));
+}
+
 TEST(ChannelList, LongPathsAreUsedWhole) {
     TempDir dir;
     FakeUi ui;
