@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace quorvel {
@@ -14,6 +15,11 @@ struct NameCase {
     int browse_id;
     std::optional<std::string> expected;
 };
+
+// Names each case after its path and id in test listings.
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << (c.path.size() > 40 ? c.path.substr(0, 37) + "..." : c.path) << " " << c.browse_id;
+}
 
 class DeriveOutputName : public ::testing::TestWithParam<NameCase> {};
 
