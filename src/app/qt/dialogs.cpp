@@ -307,8 +307,17 @@ std::string QtUi::field_text(Window which, int control_id) {
 void QtUi::set_field_text(Window which, int control_id, std::string_view text) {
     if (TableDialog* dialog = window(which)) {
         dialog->set_control_text(control_id, to_qstring(text));
-        // The conversion runs inside a button's command; let the new text show at once.
-        if (QWidget* control = dialog->control(control_id)) control->repaint();
+        // A conversion runs inside a button's command, so nothing is painted until it
+        // ends; progress texts are painted at once, but not more often than the eye sees,
+        // because the tsid search writes several per line.
+        if (QWidget* control = dialog->control(control_id)) {
+            if (!repaint_clock_.isValid() || repaint_clock_.elapsed() >= 40) {
+                control->repaint();
+                repaint_clock_.start();
+            } else {
+                control->update();
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -121,6 +122,7 @@ private:
     std::unique_ptr<MainDialog> main_;
     UpdateDialog* update_ = nullptr;
     bool waiting_ = false;
+    QElapsedTimer repaint_clock_;
 };
 
 }  // namespace quorvel::qt
