@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/conversion.h"
+
 namespace quorvel {
 
 namespace {
@@ -20,9 +22,9 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 std::optional<std::string> derive_output_name(std::string_view path, int browse_id) {
     if (path.empty()) return std::nullopt;
 
-    const bool new_layout = std::ranges::find(new_layout_browse_ids, browse_id) !=
-                            std::end(new_layout_browse_ids);
-    const std::string_view suffix = new_layout ? "_new" : "_old";
+    std::string_view suffix = "_old";
+    for (const ConversionRow& row : conversion_rows)
+        if (row.browse_button() == browse_id) suffix = row.suffix;
 
     // Windows paths may use either separator; both are checked so the rule is the same
     // on every platform.

@@ -7,13 +7,10 @@
 
 namespace quorvel {
 
-// The browse buttons whose rows convert to the new layout; every other browse id
-// proposes an "_old" name.
-inline constexpr int new_layout_browse_ids[] = {1005, 1015, 1025};
-
-// Only the file name (after the last '\' or '/') changes: the suffix goes in front of its
-// last dot, or at its end when it has none, and a ".dvb" extension in any letter case
-// becomes ".xml". Folder names are left alone, dots and all. An empty path gives nothing.
+// Only the file name (after the last '\' or '/') changes: the row's suffix ("_new" for the
+// browse buttons 1005, 1015 and 1025, "_old" for any other id) goes in front of its last
+// dot, or at its end when it has none, and a ".dvb" extension in any letter case becomes
+// ".xml". Folder names are left alone, dots and all. An empty path gives nothing.
 std::optional<std::string> derive_output_name(std::string_view path, int browse_id);
 
 }  // namespace quorvel
