@@ -104,6 +104,7 @@ bool in_range(const RecordList* list, std::int32_t position) {
 // in sequence therefore costs one step each.
 RecordListNode* node_at(const RecordList* list, std::int32_t position,
                         RecordListNode* anchor = nullptr, std::int32_t anchor_position = 0) {
+    if (!list->index.empty()) return list->index[static_cast<std::size_t>(position - 1)];
     RecordListNode* node = list->first;
     std::int32_t at = 1;
     std::int32_t best = position - 1;
@@ -131,12 +132,14 @@ RecordListNode* node_at(const RecordList* list, std::int32_t position,
 }
 
 void unlink(RecordList* list, RecordListNode* node) {
+    list->index.clear();
     if (node->prev) node->prev->next = node->next; else list->first = node->next;
     if (node->next) node->next->prev = node->prev; else list->last = node->prev;
     node->next = node->prev = nullptr;
 }
 
 void link_before(RecordList* list, RecordListNode* node, RecordListNode* before) {
+    list->index.clear();
     node->next = before;
     node->prev = before->prev;
     if (before->prev) before->prev->next = node; else list->first = node;
@@ -145,6 +148,7 @@ void link_before(RecordList* list, RecordListNode* node, RecordListNode* before)
 
 // Exchanges the places of two distinct nodes; each keeps its element.
 void swap_nodes(RecordList* list, RecordListNode* x, RecordListNode* y) {
+    list->index.clear();
     if (x->next == y) {
         unlink(list, y);
         link_before(list, y, x);
@@ -254,8 +258,11 @@ int sort_nodes(RecordList* list, int direction, MakeEntry make_entry, NodeOf nod
     sort_range(context, 1, list->count);
 
     RecordListNode* prev = nullptr;
-    for (const Entry& entry : context.entries) {
-        RecordListNode* node = node_of(entry);
+    const std::size_t count = context.entries.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        // The nodes are scattered: ask for the ones a few steps ahead while linking this one.
+        if (k + 16 < count) __builtin_prefetch(node_of(context.entries[k + 16]), 1);
+        RecordListNode* node = node_of(context.entries[k]);
         node->prev = prev;
         node->next = nullptr;
         if (prev) prev->next = node;
@@ -265,6 +272,12 @@ int sort_nodes(RecordList* list, int direction, MakeEntry make_entry, NodeOf nod
     list->last = node_of(context.entries.back());
     list->cursor = node_of(context.entries[remembered - 1]);
     list->cursor_position = remembered;
+    try {
+        list->index.resize(count);
+        for (std::size_t k = 0; k < count; ++k) list->index[k] = node_of(context.entries[k]);
+    } catch (const std::bad_alloc&) {
+        list->index.clear();  // positions are then walked to, as before any sort
+    }
     return 1;
 }
 
@@ -282,6 +295,7 @@ int list_destroy(RecordList* list) {
 }
 
 int list_add(RecordList* list, const void* element, int mode) {
+    list->index.clear();
     RecordListNode* node = make_node(list, element);
     if (!node) return 0;
     if (!list->last) {
@@ -321,9 +335,16 @@ int list_get(RecordList* list, std::int32_t position, void* destination) {
     if (!list_goto(list, position)) return 0;
     std::memcpy(destination, list->cursor->element, static_cast<std::size_t>(list->element_size));
     // Lists are mostly read in order; after a sort their nodes lie anywhere in memory, so
-    // the next node is fetched while the caller works on this one.
-    if (const RecordListNode* next = list->cursor->next) {
-        const auto* bytes = reinterpret_cast<const char*>(next);
+    // a node some positions ahead is fetched while the caller works on this one.
+    constexpr std::int32_t ahead = 8;
+    const RecordListNode* later = nullptr;
+    if (!list->index.empty()) {
+        if (position + ahead <= list->count) later = list->index[static_cast<std::size_t>(position + ahead - 1)];
+    } else {
+        later = list->cursor->next;
+    }
+    if (later) {
+        const auto* bytes = reinterpret_cast<const char*>(later);
         const std::size_t slot = element_offset + static_cast<std::size_t>(list->element_size);
         for (std::size_t line = 0; line < std::min<std::size_t>(slot, 256); line += 64) __builtin_prefetch(bytes + line);
     }
@@ -370,6 +391,7 @@ int list_join(RecordList* list, RecordList* other) {
         return 0;
     }
     if (other->first) {
+        list->index.clear();
         if (list->last) {
             list->last->next = other->first;
             other->first->prev = list->last;
@@ -390,6 +412,7 @@ int list_join(RecordList* list, RecordList* other) {
 }
 
 int list_remove(RecordList* list) {
+    list->index.clear();
     RecordListNode* node = list->cursor;
     if (!node) return 0;
     if (node->next) {
@@ -415,6 +438,7 @@ RecordList* list_split(RecordList* list) {
         release_header(tail);
         return nullptr;
     }
+    list->index.clear();
     RecordListNode* start = list->cursor;
     std::int32_t kept = list->cursor_position - 1;
     tail->first = start;

@@ -39,6 +39,10 @@ struct RecordList {
     std::int32_t cursor_position = 0;
     // New nodes come from the first arena; the others hold nodes taken over by a join.
     std::vector<std::shared_ptr<NodeArena>> arenas;
+    // The node at each position (position - 1), as the last sort left them; emptied by
+    // every change of the links. After a sort the nodes lie anywhere in memory, and this
+    // lets position reads go straight to their node and fetch the next ones early.
+    std::vector<RecordListNode*> index;
 };
 
 // Null when the element size is not positive or no memory is left.
