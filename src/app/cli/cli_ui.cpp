@@ -1,0 +1,66 @@
+// The command line's side of the Ui port.
+#include "app/cli/cli_ui.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "convert/conversion.h"
+#include "revision/tsid_resolver.h"
+
+namespace quorvel::cli {
+
+std::string fold_lines(std::string_view text) {
+    std::string folded;
+    bool in_break = false;
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            in_break = true;
+            continue;
+        }
+        if (in_break && !folded.empty()) folded += ' ';
+        in_break = false;
+        folded += c;
+    }
+    return folded;
+}
+
+std::string CliUi::field_text(Window window, int control_id) {
+    auto it = fields_.find({window, control_id});
+    return it == fields_.end() ? std::string() : it->second;
+}
+
+void CliUi::set_field_text(Window window, int control_id, std::string_view text) {
+    fields_[{window, control_id}] = std::string(text);
+}
+
+void CliUi::show_message(std::string_view text, MessageIcon icon) {
+    std::cout.flush();
+    if (icon == MessageIcon::error) {
+        reported_error_ = true;
+        std::cerr << fold_lines(text) << '\n';
+    } else {
+        std::cout << fold_lines(text) << '\n';
+    }
+}
+
+void CliUi::run_update_dialog() {
+    fields_[{Window::update_dialog, 902}].clear();
+    if (!update_services_path) {
+        const std::string bouquets = field_text(Window::main_dialog, 1017);
+        std::cout << "tsid placeholders left open; fill them with: quorvel-cli tsid --services "
+                     "SERVICES.xml \""
+                  << bouquets << "\"\n";
+        return;
+    }
+    fields_[{Window::update_dialog, 902}] = *update_services_path;
+    start_tsid_update(*this);
+}
+
+void CliUi::write_diagnostic(std::string_view line) { std::cout << line; }
+
+void CliUi::print_status() const {
+    auto it = fields_.find({Window::main_dialog, status_line_id});
+    if (it != fields_.end() && !it->second.empty()) std::cout << it->second << '\n';
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,56 @@
+// quorvel-cli as a user runs it: usage, version, and how errors reach the terminal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using testing::TempDir;
+
+struct CliResult {
+    int exit_code;
+    std::string out, err;
+};
+
+CliResult run_cli(const TempDir& dir, const std::string& arguments) {
+    const auto out = dir.path("stdout"), err = dir.path("stderr");
+    const std::string command =
+        std::string("'") + QUORVEL_CLI_PATH + "' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(out), testing::read_file(err)};
+}
+
+TEST(Cli, VersionHelpAndUsageErrors) {
+    TempDir dir;
+    auto version = run_cli(dir, "--version");
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "quorvel-cli 1.3\n");
+    auto help = run_cli(dir, "--help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("dvb2xml"), std::string::npos);
+    for (const char* wrong : {"", "dvb2xml", "dvb2xml only-input", "dvb2xml --layout sideways a b", "frobnicate a b"})
+        EXPECT_EQ(run_cli(dir, wrong).exit_code, 2) << wrong;
+}
+
+TEST(Cli, ErrorBoxGoesToStandardErrorOnOneLineWithExitCodeOne) {
+    TempDir dir;
+    const auto missing = dir.path("missing.dvb");
+    auto result = run_cli(dir, "dvb2xml '" + missing + "' '" + dir.path("out.xml") + "'");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "ERROR: Input-file couldn't be opened !\n");
+    EXPECT_EQ(result.out, "Couldn't read file: " + missing + "\n");
+    EXPECT_FALSE(testing::file_exists(dir.path("out.xml")));
+}
+
+TEST(Cli, EmptyPathArgumentIsTheEmptyFieldError) {
+    TempDir dir;
+    auto result = run_cli(dir, "dvb2xml '' out.xml");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "ERROR: No Input-file specified !\n");
+}
+
+}  // namespace
+}  // namespace quorvel
