@@ -179,6 +179,17 @@ TEST(TsidResolver, CountsEveryLineAndReportsEveryLineStillOpen) {
     EXPECT_EQ(ui.status_texts(), statuses);
 }
 
+TEST(TsidResolver, EmptyBouquetsFileCountsNoLines) {
+    TempDir dir;
+    write_file(dir.path("services.xml"), example_services);
+    write_file(dir.path("bouquets.xml"), "");
+    FakeUi ui = press_update(dir.path("services.xml"), dir.path("bouquets.xml"));
+    EXPECT_EQ(ui.status_texts(),
+              (std::vector<std::string>{"searching tsid ... (please wait)", " (0) lines converted"}));
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(read_file(dir.path("bouquets.xml")), "");
+}
+
 TEST(TsidResolver, FailuresBeforeAnyWork) {
     TempDir dir;
     const std::string bouquets = "<zapit>\r\n" + example_channel + example_channel + "</zapit>\r\n";
