@@ -2,6 +2,7 @@
 #include "revision/tsid_resolver.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -63,14 +64,20 @@ public:
 
     // Line number of the first services line holding key, or -1.
     std::int32_t find(std::string_view key) const {
-        const auto map_lookup = [](const auto& map, std::string_view k) {
-            auto it = map.find(k);
-            return it == map.end() ? -1 : it->second;
-        };
         std::size_t quotes = 0;
         for (char c : key) quotes += c == '"';
-        if (quotes == 4 && key.ends_with('"')) return map_lookup(by_closed_key_, key);
-        if (key.find('\n') == key.size() - 1) return map_lookup(by_line_rest_, key);
+        if (quotes == 4 && key.ends_with('"')) {
+            auto it = by_closed_key_.find(key);
+            return it == by_closed_key_.end() ? -1 : it->second;
+        }
+        if (!key.empty() && key.find('\n') == key.size() - 1) {
+            auto it = by_line_rest_.find(RestKey::of(key));
+            if (it == by_line_rest_.end()) return -1;
+            // Candidates stand in file order; the first whose rest is the key wins.
+            for (const Occurrence& candidate : it->second)
+                if (line_text(candidate.line).substr(candidate.at) == key) return candidate.line;
+            return -1;
+        }
         for (std::int32_t number = 0; number < static_cast<std::int32_t>(lines_.size()); ++number)
             if (line_text(number).find(key) != std::string_view::npos) return number;
         return -1;
@@ -85,6 +92,25 @@ public:
     }
 
 private:
+    // A line's rest from one "SERVICE_ID=" on, hashed by its length and first bytes only:
+    // a file with CR alone as its line end is one long line holding every channel, and
+    // hashing each of its rests whole would take time in the square of its length.
+    struct RestKey {
+        std::string_view head;
+        std::size_t length;
+        static RestKey of(std::string_view rest) { return {rest.substr(0, 64), rest.size()}; }
+        bool operator==(const RestKey&) const = default;
+    };
+    struct RestKeyHash {
+        std::size_t operator()(const RestKey& key) const {
+            return std::hash<std::string_view>{}(key.head) ^ (key.length * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    struct Occurrence {
+        std::int32_t line;
+        std::size_t at;
+    };
+
     struct Line {
         std::size_t begin, length;
         std::int32_t transponder;  // latest line at or above holding the marker, -1 for none
@@ -100,11 +126,11 @@ private:
         for (std::size_t at = text.find(key_start); at != std::string_view::npos;
              at = text.find(key_start, at + 1)) {
             const std::string_view rest = text.substr(at);
-            // emplace keeps the first line that holds a key: the first match in file order.
-            by_line_rest_.emplace(rest, number);
+            by_line_rest_[RestKey::of(rest)].push_back({number, at});
             std::size_t quotes = 0;
             for (std::size_t i = 0; i < rest.size(); ++i) {
                 if (rest[i] == '"' && ++quotes == 4) {
+                    // emplace keeps the first line that holds a key: the first match in file order.
                     by_closed_key_.emplace(rest.substr(0, i + 1), number);
                     break;
                 }
@@ -116,7 +142,7 @@ private:
     std::vector<Line> lines_;
     std::unordered_map<std::int32_t, std::string> tsids_;  // by transponder line number
     std::unordered_map<std::string_view, std::int32_t> by_closed_key_;
-    std::unordered_map<std::string_view, std::int32_t> by_line_rest_;
+    std::unordered_map<RestKey, std::vector<Occurrence>, RestKeyHash> by_line_rest_;
 };
 
 struct BouquetsLine {

@@ -308,7 +308,7 @@ TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnGeneratedInput) {
         std::string services, bouquets;
         const int services_lines = 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < services_lines; ++i) {
-            const std::string end = i + 1 == services_lines ? pick(ends) : pick({"\n", "\r\n"});
+            const std::string end = i + 1 == services_lines ? pick(ends) : pick({"\n", "\r\n", "\r"});
             switch (random() % 4) {
             case 0: services += "<transponder id=\"" + pick(transponders) + "\">" + end; break;
             case 1: services += "<channel service_id=\"" + pick(ids) + "\"/>" + end; break;
@@ -317,7 +317,7 @@ TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnGeneratedInput) {
         }
         const int bouquets_lines = 1 + static_cast<int>(random() % 8);
         for (int i = 0; i < bouquets_lines; ++i) {
-            const std::string end = i + 1 == bouquets_lines ? pick(ends) : pick({"\n", "\r\n"});
+            const std::string end = i + 1 == bouquets_lines ? pick(ends) : pick({"\n", "\r\n", "\r"});
             switch (random() % 4) {
             case 0: bouquets += "<channel tsid=\"????\" serviceID=\"" + pick(ids) + "\"/>" + end; break;
             case 1: bouquets += "<Bouquet name=\"" + pick(names) + "\">" + end; break;
