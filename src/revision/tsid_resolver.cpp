@@ -123,23 +123,27 @@ private:
 
     void add_keys_of(std::int32_t number) {
         const std::string_view text = line_text(number);
-        for (std::size_t at = text.find(key_start); at != std::string_view::npos;
-             at = text.find(key_start, at + 1)) {
-            const std::string_view rest = text.substr(at);
-            by_line_rest_[RestKey::of(rest)].push_back({number, at});
-            std::size_t quotes = 0;
-            for (std::size_t i = 0; i < rest.size(); ++i) {
-                if (rest[i] == '"' && ++quotes == 4) {
-                    // emplace keeps the first line that holds a key: the first match in file order.
-                    by_closed_key_.emplace(rest.substr(0, i + 1), number);
-                    break;
-                }
+        std::size_t at = text.find(key_start);
+        if (at == std::string_view::npos) return;
+        // Quote positions found once per line, so a long line with many ids costs no rescans.
+        quotes_.clear();
+        for (std::size_t i = text.find('"', at); i != std::string_view::npos; i = text.find('"', i + 1))
+            quotes_.push_back(i);
+        std::size_t first_quote = 0;  // index in quotes_ of the first quote at or behind at
+        for (; at != std::string_view::npos; at = text.find(key_start, at + 1)) {
+            by_line_rest_[RestKey::of(text.substr(at))].push_back({number, at});
+            while (first_quote < quotes_.size() && quotes_[first_quote] < at) ++first_quote;
+            if (first_quote + 3 < quotes_.size()) {
+                const std::size_t behind_fourth = quotes_[first_quote + 3] + 1;
+                // emplace keeps the first line that holds a key: the first match in file order.
+                by_closed_key_.emplace(text.substr(at, behind_fourth - at), number);
             }
         }
     }
 
     std::string upper_;  // every line uppercased, back to back; the maps point into it
     std::vector<Line> lines_;
+    std::vector<std::size_t> quotes_;  // scratch of add_keys_of
     std::unordered_map<std::int32_t, std::string> tsids_;  // by transponder line number
     std::unordered_map<std::string_view, std::int32_t> by_closed_key_;
     std::unordered_map<RestKey, std::vector<Occurrence>, RestKeyHash> by_line_rest_;

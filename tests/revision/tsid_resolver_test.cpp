@@ -309,9 +309,13 @@ TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnGeneratedInput) {
         const int services_lines = 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < services_lines; ++i) {
             const std::string end = i + 1 == services_lines ? pick(ends) : pick({"\n", "\r\n", "\r"});
-            switch (random() % 4) {
+            switch (random() % 5) {
             case 0: services += "<transponder id=\"" + pick(transponders) + "\">" + end; break;
             case 1: services += "<channel service_id=\"" + pick(ids) + "\"/>" + end; break;
+            case 2:
+                services += "<channel service_id=\"" + pick(ids) + "\" name=\"" + pick(names) +
+                            "\"/><channel service_id=\"" + pick(ids) + "\" name=\"" + pick(names) + "\"/>" + end;
+                break;
             default: services += "<channel service_id=\"" + pick(ids) + "\" name=\"" + pick(names) + "\"/>" + end;
             }
         }
