@@ -40,6 +40,12 @@ std::string convert_bytes(const TempDir& dir, int id, const std::string& input) 
     return read_file(dir.path("out.xml"));
 }
 
+// Outputs compared byte for byte with these are then well-formed too.
+TEST(LineConverters, FixturesAreWellFormed) {
+    for (const std::string* fixture : {&testing::services_old, &testing::services_new, &testing::bouquets_new})
+        EXPECT_TRUE(testing::is_wellformed_xml(*fixture)) << *fixture;
+}
+
 TEST(LineConverters, ServicesOldToNewWritesTheNewLayoutAndReportsItsLines) {
     TempDir dir;
     write_file(dir.path("services.xml"), with_crlf(testing::services_old));
@@ -201,6 +207,7 @@ TEST(LineConverters, InputAndOutputMayBeTheSameFile) {
     write_file(dir.path("services.xml"), testing::services_old);
     FakeUi ui;
     press_convert(ui, services_old_to_new, dir.path("services.xml"), dir.path("services.xml"));
+    EXPECT_TRUE(testing::is_wellformed_xml(read_file(dir.path("services.xml"))));
     EXPECT_EQ(read_file(dir.path("services.xml")), convert_bytes(dir, services_old_to_new, testing::services_old));
 }
 

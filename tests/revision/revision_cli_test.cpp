@@ -56,6 +56,7 @@ TEST(RevisionCli, BouquetsToNewWithServicesFillsTheTsids) {
     auto to_old = run_cli(dir, "bouquets --to old " + quoted(dir.path("new.xml")) + " " + quoted(dir.path("old.xml")));
     EXPECT_EQ(to_old.exit_code, 0);
     EXPECT_EQ(to_old.out, " (12) lines converted\n");
+    EXPECT_TRUE(testing::is_wellformed_xml(read_file(dir.path("old.xml"))));
 
     auto to_new = run_cli(dir, "bouquets --to new --services " + quoted(dir.path("services.xml")) + " " +
                                    quoted(dir.path("old.xml")) + " " + quoted(dir.path("filled.xml")));

@@ -10,6 +10,7 @@
 #include "convert/messages.h"
 #include "convert/opening.h"
 #include "platform/file.h"
+#include "revision/xml_wellformed.h"
 #include "support/fake_ui.h"
 #include "support/literal_tsid_scan.h"
 #include "support/temp_dir.h"
@@ -61,6 +62,7 @@ TEST(TsidResolver, WorkedExampleShowsKeyFoundAndTsidThenFillsInPlace) {
     EXPECT_EQ(read_file(dir.path("bouquets.xml")),
               "<zapit>\r\n<channel serviceID=\"6d66\" name=\"Example TV\" tsid=\"0401\" onid=\"0001\" "
               "sat_position=\"0\"/>\r\n</zapit>\r\n");
+    EXPECT_TRUE(testing::is_wellformed_xml(read_file(dir.path("bouquets.xml"))));
 }
 
 TEST(TsidResolver, LookupKeyRunsFromServiceIdToTheFourthQuote) {
@@ -150,8 +152,9 @@ TEST(TsidResolver, MatchingRules) {
         write_file(dir.path("bouquets.xml"), bouquets);
         FakeUi ui = press_update(dir.path("services.xml"), dir.path("bouquets.xml"));
         const bool filled = !c.filled.empty();
-        EXPECT_EQ(read_file(dir.path("bouquets.xml")), filled ? "<zapit>\r\n" + c.filled + "</zapit>\r\n" : bouquets)
-            << c.name;
+        const std::string written = read_file(dir.path("bouquets.xml"));
+        EXPECT_EQ(written, filled ? "<zapit>\r\n" + c.filled + "</zapit>\r\n" : bouquets) << c.name;
+        EXPECT_TRUE(testing::is_wellformed_xml(written)) << c.name;
         EXPECT_EQ(ui.messages(), filled ? std::vector<std::string>{} : std::vector<std::string>{info_box(1)}) << c.name;
         EXPECT_EQ(ui.status_texts().back(), " (3) lines converted") << c.name;
     }
