@@ -5,7 +5,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${QUORVEL_BUILD:?release build folder}"
 data="${QUORVEL_BENCH_DIR:?scratch folder}/revision"
 cli="$build/quorvel-cli"
-reps="${QUORVEL_BENCH_REPS:-10}"
+reps="${QUORVEL_BENCH_REPS:-20}"
 mkdir -p "$data/big" "$data/literal"
 
 "$build/bench/gen_zapit_files" "$data/big" 20000 20000
