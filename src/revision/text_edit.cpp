@@ -76,8 +76,10 @@ void replace_all(std::string& text, std::string_view pattern, std::string_view r
     if (found == std::string::npos) return;  // the common case: leave the line alone
     // Behind a replacement the search goes on in the original text, so building the result
     // from the untouched pieces gives what the in-place algorithm gives.
-    std::string result;
-    result.reserve(text.size() + replacement.size());
+    // Reused between calls: the line and the scratch swap buffers, so neither is reallocated
+    // once both have grown to the longest line.
+    thread_local std::string result;
+    result.clear();
     std::size_t copied = 0;
     while (found != std::string::npos) {
         result.append(text, copied, found - copied);

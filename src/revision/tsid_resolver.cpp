@@ -1,6 +1,7 @@
 // Fills the tsid placeholders of a bouquets file in place, looking every channel up in a services file.
 #include "revision/tsid_resolver.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,14 +22,17 @@ constexpr std::string_view placeholder = "tsid=\"????\"";
 constexpr std::string_view transponder_marker = "transponder id=";
 constexpr std::string_view key_start = "SERVICE_ID=";
 
-unsigned char upper_byte(unsigned char c) {
-    switch (c) {
-    case 0x81: return 0x9A;
-    case 0x84: return 0x8E;
-    case 0x94: return 0x99;
-    default: return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-    }
-}
+// Every services byte passes through here, so the case rule is a table.
+constexpr std::array<unsigned char, 256> upper_table = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    table[0x81] = 0x9A;  // code page 437: ü, ä, ö
+    table[0x84] = 0x8E;
+    table[0x94] = 0x99;
+    return table;
+}();
+
+char upper_char(char c) { return static_cast<char>(upper_table[static_cast<unsigned char>(c)]); }
 
 // The services file read once. A bouquets line matches the first services line, in file
 // order, whose uppercased text contains its key; the index answers that without a scan.
@@ -46,49 +50,41 @@ public:
         std::string line;
         std::int32_t transponder = -1;
         while (services.read_line(line)) {
-            const auto number = static_cast<std::int32_t>(lines_.size());
             // Tested on the line as read: the lowercase marker, before any uppercasing.
             if (find_text(transponder_marker, line) != std::string::npos) {
-                transponder = number;
-                tsids_.emplace(number, tsid_of_transponder_line(line));
+                transponder = static_cast<std::int32_t>(tsids_.size());
+                tsids_.push_back(tsid_of_transponder_line(line));
             }
             to_upper_text(line);
             lines_.push_back({upper_.size(), line.size(), transponder});
             upper_ += line;
         }
         if (services.has_error()) return false;
-        for (std::int32_t number = 0; number < static_cast<std::int32_t>(lines_.size()); ++number)
-            add_keys_of(number);
+        by_closed_key_.reserve(lines_.size());
+        for (std::int32_t number = 0; number < line_count(); ++number) add_closed_keys_of(number);
         return true;
     }
 
     // Line number of the first services line holding key, or -1.
-    std::int32_t find(std::string_view key) const {
+    std::int32_t find(std::string_view key) {
         std::size_t quotes = 0;
         for (char c : key) quotes += c == '"';
         if (quotes == 4 && key.ends_with('"')) {
             auto it = by_closed_key_.find(key);
             return it == by_closed_key_.end() ? -1 : it->second;
         }
-        if (!key.empty() && key.find('\n') == key.size() - 1) {
-            auto it = by_line_rest_.find(RestKey::of(key));
-            if (it == by_line_rest_.end()) return -1;
-            // Candidates stand in file order; the first whose rest is the key wins.
-            for (const Occurrence& candidate : it->second)
-                if (line_text(candidate.line).substr(candidate.at) == key) return candidate.line;
-            return -1;
-        }
-        for (std::int32_t number = 0; number < static_cast<std::int32_t>(lines_.size()); ++number)
+        if (!key.empty() && key.find('\n') == key.size() - 1) return find_line_rest(key);
+        for (std::int32_t number = 0; number < line_count(); ++number)
             if (line_text(number).find(key) != std::string_view::npos) return number;
         return -1;
     }
 
     // The tsid of the transponder a matched line stands under; empty when there is none
     // above it or its id is not four characters.
-    std::string tsid_for(std::int32_t number) const {
+    const std::string& tsid_for(std::int32_t number) const {
+        static const std::string none;
         const std::int32_t transponder = lines_[static_cast<std::size_t>(number)].transponder;
-        if (transponder < 0) return {};
-        return tsids_.at(transponder);
+        return transponder < 0 ? none : tsids_[static_cast<std::size_t>(transponder)];
     }
 
 private:
@@ -109,19 +105,25 @@ private:
     struct Occurrence {
         std::int32_t line;
         std::size_t at;
+        std::int32_t next;  // the next occurrence with the same RestKey, -1 at the end
+    };
+    struct Chain {
+        std::int32_t first, last;
     };
 
     struct Line {
         std::size_t begin, length;
-        std::int32_t transponder;  // latest line at or above holding the marker, -1 for none
+        std::int32_t transponder;  // index in tsids_ of the latest transponder at or above, -1 for none
     };
+
+    std::int32_t line_count() const { return static_cast<std::int32_t>(lines_.size()); }
 
     std::string_view line_text(std::int32_t number) const {
         const Line& line = lines_[static_cast<std::size_t>(number)];
         return std::string_view(upper_).substr(line.begin, line.length);
     }
 
-    void add_keys_of(std::int32_t number) {
+    void add_closed_keys_of(std::int32_t number) {
         const std::string_view text = line_text(number);
         std::size_t at = text.find(key_start);
         if (at == std::string_view::npos) return;
@@ -131,7 +133,6 @@ private:
             quotes_.push_back(i);
         std::size_t first_quote = 0;  // index in quotes_ of the first quote at or behind at
         for (; at != std::string_view::npos; at = text.find(key_start, at + 1)) {
-            by_line_rest_[RestKey::of(text.substr(at))].push_back({number, at});
             while (first_quote < quotes_.size() && quotes_[first_quote] < at) ++first_quote;
             if (first_quote + 3 < quotes_.size()) {
                 const std::size_t behind_fourth = quotes_[first_quote + 3] + 1;
@@ -141,12 +142,43 @@ private:
         }
     }
 
+    // Keys that run to the line end are few, so their index is built at the first one.
+    std::int32_t find_line_rest(std::string_view key) {
+        if (!rests_built_) {
+            rests_built_ = true;
+            for (std::int32_t number = 0; number < line_count(); ++number) {
+                const std::string_view text = line_text(number);
+                for (std::size_t at = text.find(key_start); at != std::string_view::npos;
+                     at = text.find(key_start, at + 1)) {
+                    const auto index = static_cast<std::int32_t>(occurrences_.size());
+                    occurrences_.push_back({number, at, -1});
+                    auto [chain, added] = by_line_rest_.try_emplace(RestKey::of(text.substr(at)), Chain{index, index});
+                    if (!added) {
+                        occurrences_[static_cast<std::size_t>(chain->second.last)].next = index;
+                        chain->second.last = index;
+                    }
+                }
+            }
+        }
+        auto it = by_line_rest_.find(RestKey::of(key));
+        if (it == by_line_rest_.end()) return -1;
+        // The chain stands in file order; the first whose rest is the key wins.
+        for (std::int32_t index = it->second.first; index >= 0;) {
+            const Occurrence& candidate = occurrences_[static_cast<std::size_t>(index)];
+            if (line_text(candidate.line).substr(candidate.at) == key) return candidate.line;
+            index = candidate.next;
+        }
+        return -1;
+    }
+
     std::string upper_;  // every line uppercased, back to back; the maps point into it
     std::vector<Line> lines_;
-    std::vector<std::size_t> quotes_;  // scratch of add_keys_of
-    std::unordered_map<std::int32_t, std::string> tsids_;  // by transponder line number
+    std::vector<std::string> tsids_;   // by transponder line, in file order
+    std::vector<std::size_t> quotes_;  // scratch of add_closed_keys_of
     std::unordered_map<std::string_view, std::int32_t> by_closed_key_;
-    std::unordered_map<RestKey, std::vector<Occurrence>, RestKeyHash> by_line_rest_;
+    bool rests_built_ = false;
+    std::vector<Occurrence> occurrences_;
+    std::unordered_map<RestKey, Chain, RestKeyHash> by_line_rest_;
 };
 
 struct BouquetsLine {
@@ -156,7 +188,7 @@ struct BouquetsLine {
 
 // Fills what the services index resolves, line by line, each filled line written over
 // itself at once. False after a reported failure.
-bool fill_placeholders(Ui& ui, File& bouquets, const ServicesIndex& index) {
+bool fill_placeholders(Ui& ui, File& bouquets, ServicesIndex& index) {
     std::vector<BouquetsLine> lines;
     for (;;) {
         BouquetsLine line{bouquets.tell(), {}};
@@ -175,7 +207,7 @@ bool fill_placeholders(Ui& ui, File& bouquets, const ServicesIndex& index) {
         if (match < 0) continue;
         key += "...FOUND";
         set_status(ui, key);
-        const std::string tsid = index.tsid_for(match);
+        const std::string& tsid = index.tsid_for(match);
         if (tsid.empty()) continue;
         set_status(ui, tsid);
         if (find_text(placeholder, line.text) == std::string::npos) continue;
@@ -207,12 +239,12 @@ std::int32_t count_open_placeholders(Ui& ui, File& bouquets) {
 }  // namespace
 
 char* to_upper_text(char* text) {
-    for (char* c = text; *c; ++c) *c = static_cast<char>(upper_byte(static_cast<unsigned char>(*c)));
+    for (char* c = text; *c; ++c) *c = upper_char(*c);
     return text;
 }
 
 std::string& to_upper_text(std::string& text) {
-    for (char& c : text) c = static_cast<char>(upper_byte(static_cast<unsigned char>(c)));
+    for (char& c : text) c = upper_char(c);
     return text;
 }
 
