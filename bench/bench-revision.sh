@@ -40,17 +40,19 @@ for job in "services old_to_new new services_old" "services new_to_old old servi
         "$(ratio "$t_cli" "$t_cat")" "$(ratio "$t_sed" "$t_cli")" "$same"
 done
 
-# The tsid update fills in place, so every run gets a fresh copy made before the clock starts.
+# The tsid update fills in place, so every run gets its own fresh copy, made before the clock starts.
 tsid_runs() {
-    local folder="$1" start end total=0
+    local folder="$1" start end
+    for ((i = 0; i < reps; i++)); do cp "$folder/bouquets_placeholders.xml" "$folder/work_$i.xml"; done
+    sync
+    start=$(now)
     for ((i = 0; i < reps; i++)); do
-        cp "$folder/bouquets_placeholders.xml" "$folder/work.xml"
-        start=$(now)
-        "$cli" tsid --services "$folder/services_new.xml" "$folder/work.xml" >/dev/null
-        end=$(now)
-        total=$((total + end - start))
+        "$cli" tsid --services "$folder/services_new.xml" "$folder/work_$i.xml" >/dev/null
     done
-    awk -v ns="$total" -v n="$reps" 'BEGIN { printf "%.6f", ns / n / 1e9 }'
+    end=$(now)
+    mv "$folder/work_0.xml" "$folder/work.xml"
+    rm -f "$folder"/work_*.xml
+    awk -v ns=$((end - start)) -v n="$reps" 'BEGIN { printf "%.6f", ns / n / 1e9 }'
 }
 cat_both() { cat "$data/big/services_new.xml" "$data/big/bouquets_placeholders.xml" >"$data/big/cat.xml"; }
 
@@ -61,7 +63,7 @@ echo
 echo "tsid update, 20000 bouquets channels against 20000 services channels: ${t_tsid} s," \
      "cat of both files ${t_cat} s, ratio $(ratio "$t_tsid" "$t_cat"); ${open} lines left open"
 
-reps=3 t_indexed=$(tsid_runs "$data/literal")
+t_indexed=$(tsid_runs "$data/literal")
 cp "$data/literal/work.xml" "$data/literal/indexed.xml"
 cp "$data/literal/bouquets_placeholders.xml" "$data/literal/scanned.xml"
 start=$(now)
