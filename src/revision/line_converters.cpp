@@ -120,19 +120,31 @@ int convert_lines(Ui& ui, const std::string& input_path, const std::string& outp
     std::int32_t lines = 0;
     {
         File input = std::move(files->input);
-        std::string line;
+        // The output goes to a temporary file that only replaces the target at the end, so
+        // nothing is gained by flushing every line; lines go out in large blocks instead.
+        constexpr std::size_t block_size = 1 << 16;
+        std::string line, block;
+        block.reserve(block_size + 1024);
+        const auto write_block = [&] {
+            const bool written = files->output.write(block);
+            block.clear();
+            return written;
+        };
         while (input.read_line(line)) {
             rewrite_line(rules, line);
-            // The output goes to a temporary file that only replaces the target at the end,
-            // so it is flushed once there rather than after every line.
-            if (!files->output.write(line)) {
+            block += line;
+            ++lines;
+            if (block.size() >= block_size && !write_block()) {
                 show_error(ui, messages::output_not_written);
                 return 0;
             }
-            ++lines;
         }
         if (input.has_error()) {
             show_error(ui, messages::input_not_read);
+            return 0;
+        }
+        if (!write_block()) {
+            show_error(ui, messages::output_not_written);
             return 0;
         }
     }  // the input is closed before the output replaces its target, which may be the same file
