@@ -1,0 +1,119 @@
+// Reads a binary DVB channel list into a sorted record list and hands it to the XML writer.
+#include "channellist/channel_list.h"
+
+#include <cstring>
+#include <memory>
+
+#include "channellist/channel_record.h"
+#include "channellist/record_list.h"
+#include "channellist/zapit_writer.h"
+#include "convert/messages.h"
+#include "convert/opening.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+void format_hex4(unsigned value, char* out) {
+    out[0] = hex_digits[(value >> 12) & 0xF];
+    out[1] = hex_digits[(value >> 8) & 0xF];
+    out[2] = hex_digits[(value >> 4) & 0xF];
+    out[3] = hex_digits[value & 0xF];
+    out[4] = '\0';
+}
+
+// Bytes the receiver uses as markers inside names; they carry no text.
+constexpr unsigned char name_markers[] = {0x86, 0x87, 0xF8};
+
+struct ListDeleter {
+    void operator()(RecordList* list) const { list_destroy(list); }
+};
+
+}  // namespace
+
+void format_field_hex(const ChannelRecord& record, RecordField field, char* out) {
+    // The field read in the machine's order and then pair-swapped gives the digits of the
+    // big-endian value, the way the receiver's own tools print these ids.
+    const unsigned char* bytes = field_bytes(record, field);
+    format_hex4(static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8, out);
+    swap_hex_pairs(out);
+}
+
+char* remove_char(char* text, int byte_value) {
+    const auto target = static_cast<unsigned char>(byte_value);
+    char* to = text;
+    for (const char* from = text; *from; ++from)
+        if (static_cast<unsigned char>(*from) != target) *to++ = *from;
+    *to = '\0';
+    return text;
+}
+
+char* trim_spaces(char* text) {
+    std::size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ') --length;
+    std::size_t start = 0;
+    while (start < length && text[start] == ' ') ++start;
+    std::memmove(text, text + start, length - start);
+    text[length - start] = '\0';
+    return text;
+}
+
+char* swap_hex_pairs(char* text) {
+    std::swap(text[0], text[2]);
+    std::swap(text[1], text[3]);
+    return text;
+}
+
+int compare_record_keys(const void* a, const void* b) {
+    // strncmp compares as unsigned char and stops at the first zero byte.
+    return std::strncmp(static_cast<const ChannelRecord*>(a)->key, static_cast<const ChannelRecord*>(b)->key,
+                        record_key_size);
+}
+
+bool prepare_record(ChannelRecord& record) {
+    if (std::memcmp(field_bytes(record, RecordField::magic), record_magic, place_of(RecordField::magic).width) != 0)
+        return false;
+    char* name = record_name(record);
+    name[name_length_limit] = '\0';
+    for (unsigned char marker : name_markers) remove_char(name, marker);
+    trim_spaces(name);
+
+    std::memset(record.key, 0, sizeof record.key);
+    format_field_hex(record, RecordField::transport_stream_id, record.key);
+    format_field_hex(record, RecordField::service_id, record.key + 4);
+    return true;
+}
+
+int convert_channel_list(Ui& ui, const std::string& input_path, const std::string& output_path, int id) {
+    std::string sat_name;
+    auto files = open_conversion_files(ui, input_path, output_path);
+    if (!files) return 0;
+
+    std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelRecord), nullptr, 0));
+    if (!list) return 0;
+
+    for (int accepted = 0;; ++accepted) {
+        ChannelRecord record{};
+        if (files->input.read(record.bytes, record_size) < record_size) {
+            // A short tail is ignored; a failing medium is not the end of the list.
+            if (files->input.has_error()) {
+                show_error(ui, messages::input_not_read);
+                return 0;
+            }
+            break;
+        }
+        if (!prepare_record(record)) {
+            show_error(ui, format_text(messages::invalid_entry, input_path.c_str(), accepted + 1));
+            return 0;
+        }
+        if (accepted == 0) sat_name = record_name(record);
+        if (!list_add(list.get(), &record, 1)) return 0;
+    }
+
+    list_sort(list.get(), compare_record_keys, 1);
+    return write_zapit_xml(ui, files->output, list.get(), id, sat_name);
+}
+
+}  // namespace quorvel
