@@ -8,7 +8,7 @@
 
 #include "convert/conversion.h"
 #include "platform/file.h"
-#include "revision/xml_wellformed.h"
+#include "support/xml_check.h"
 #include "revision/zapit_fixtures.h"
 #include "support/fake_ui.h"
 #include "support/temp_dir.h"
@@ -43,7 +43,7 @@ std::string convert_bytes(const TempDir& dir, int id, const std::string& input) 
 // Outputs compared byte for byte with these are then well-formed too.
 TEST(LineConverters, FixturesAreWellFormed) {
     for (const std::string* fixture : {&testing::services_old, &testing::services_new, &testing::bouquets_new})
-        EXPECT_TRUE(testing::is_wellformed_xml(*fixture)) << *fixture;
+        EXPECT_TRUE(testing::xml_text_is_well_formed(*fixture)) << *fixture;
 }
 
 TEST(LineConverters, ServicesOldToNewWritesTheNewLayoutAndReportsItsLines) {
@@ -59,7 +59,7 @@ TEST(LineConverters, ServicesOldToNewWritesTheNewLayoutAndReportsItsLines) {
         "\t\t<transponder id=\"0401\" onid=\"0001\" frequency=\"11836\" inversion=\"0\" symbol_rate=\"27500\" fec_inner=\"5\" polarization=\"1\">\r\n"
         "\t\t\t<channel service_id=\"6d66\" name=\"Example TV\" service_type=\"01\"/>\r\n";
     EXPECT_EQ(written.substr(0, expected_head.size()), expected_head);
-    EXPECT_TRUE(testing::is_wellformed_xml(written));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(written));
     const std::vector<UiEvent> expected{{UiEvent::cursor, "wait"},
                                         {UiEvent::status, ""},
                                         {UiEvent::status, " (13) lines converted"},
@@ -70,12 +70,12 @@ TEST(LineConverters, ServicesOldToNewWritesTheNewLayoutAndReportsItsLines) {
 TEST(LineConverters, ServicesRoundTripsGiveTheOriginalBack) {
     TempDir dir;
     const std::string to_new = convert_bytes(dir, services_old_to_new, testing::services_old);
-    EXPECT_TRUE(testing::is_wellformed_xml(to_new));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(to_new));
     const std::string back_to_old = convert_bytes(dir, services_new_to_old, to_new);
     EXPECT_EQ(back_to_old, with_crlf(testing::services_old));
 
     const std::string to_old = convert_bytes(dir, services_new_to_old, testing::services_new);
-    EXPECT_TRUE(testing::is_wellformed_xml(to_old));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(to_old));
     EXPECT_NE(to_old.find("service_type=\"0019\" channel_nr=\"0\"/>"), std::string::npos);
     EXPECT_NE(to_old.find("diseqc=\"12\" position=\"192\">"), std::string::npos);
     EXPECT_EQ(convert_bytes(dir, services_old_to_new, to_old), with_crlf(testing::services_new));
@@ -85,7 +85,7 @@ TEST(LineConverters, BouquetsRoundTripWithTsidUpdateRestoresEveryTsid) {
     TempDir dir;
     write_file(dir.path("services.xml"), testing::services_new);
     const std::string old_layout = convert_bytes(dir, bouquets_new_to_old, testing::bouquets_new);
-    EXPECT_TRUE(testing::is_wellformed_xml(old_layout));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(old_layout));
     EXPECT_EQ(old_layout.find("tsid="), std::string::npos);
     EXPECT_EQ(old_layout.find("sat_position"), std::string::npos);
 
@@ -103,7 +103,7 @@ TEST(LineConverters, BouquetsRoundTripWithTsidUpdateRestoresEveryTsid) {
     const std::string restored = read_file(dir.path("new.xml"));
     EXPECT_EQ(restored, with_crlf(testing::bouquets_new));
     EXPECT_EQ(restored.size(), before_update.size());
-    EXPECT_TRUE(testing::is_wellformed_xml(restored));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(restored));
     EXPECT_TRUE(ui.messages().empty());
     EXPECT_EQ(ui.update_dialog_openings(), 1);
     EXPECT_EQ(ui.status(), " (12) lines converted");
@@ -207,7 +207,7 @@ TEST(LineConverters, InputAndOutputMayBeTheSameFile) {
     write_file(dir.path("services.xml"), testing::services_old);
     FakeUi ui;
     press_convert(ui, services_old_to_new, dir.path("services.xml"), dir.path("services.xml"));
-    EXPECT_TRUE(testing::is_wellformed_xml(read_file(dir.path("services.xml"))));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(read_file(dir.path("services.xml"))));
     EXPECT_EQ(read_file(dir.path("services.xml")), convert_bytes(dir, services_old_to_new, testing::services_old));
 }
 

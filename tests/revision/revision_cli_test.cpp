@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "revision/xml_wellformed.h"
+#include "support/xml_check.h"
 #include "revision/zapit_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -42,7 +42,7 @@ TEST(RevisionCli, ServicesBothWays) {
     EXPECT_EQ(to_new.exit_code, 0);
     EXPECT_EQ(to_new.out, " (13) lines converted\n");
     EXPECT_EQ(to_new.err, "");
-    EXPECT_TRUE(testing::is_wellformed_xml(read_file(dir.path("new.xml"))));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(read_file(dir.path("new.xml"))));
 
     auto back = run_cli(dir, "services --to old " + quoted(dir.path("new.xml")) + " " + quoted(dir.path("back.xml")));
     EXPECT_EQ(back.exit_code, 0);
@@ -56,7 +56,7 @@ TEST(RevisionCli, BouquetsToNewWithServicesFillsTheTsids) {
     auto to_old = run_cli(dir, "bouquets --to old " + quoted(dir.path("new.xml")) + " " + quoted(dir.path("old.xml")));
     EXPECT_EQ(to_old.exit_code, 0);
     EXPECT_EQ(to_old.out, " (12) lines converted\n");
-    EXPECT_TRUE(testing::is_wellformed_xml(read_file(dir.path("old.xml"))));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(read_file(dir.path("old.xml"))));
 
     auto to_new = run_cli(dir, "bouquets --to new --services " + quoted(dir.path("services.xml")) + " " +
                                    quoted(dir.path("old.xml")) + " " + quoted(dir.path("filled.xml")));
@@ -87,7 +87,7 @@ TEST(RevisionCli, BouquetsToNewWithoutServicesLeavesPlaceholdersAndTheTsidComman
     EXPECT_EQ(after.size(), with_placeholders.size());
     EXPECT_NE(after.find("name=\"Example TV\" tsid=\"0401\""), std::string::npos);
     EXPECT_NE(after.find("name=\"Unknown\" tsid=\"????\""), std::string::npos);
-    EXPECT_TRUE(testing::is_wellformed_xml(after));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(after));
 }
 
 TEST(RevisionCli, FailuresGiveExitCodeOneAndUsageErrorsTwo) {

@@ -10,7 +10,7 @@
 #include "convert/messages.h"
 #include "convert/opening.h"
 #include "platform/file.h"
-#include "revision/xml_wellformed.h"
+#include "support/xml_check.h"
 #include "support/fake_ui.h"
 #include "support/literal_tsid_scan.h"
 #include "support/temp_dir.h"
@@ -62,7 +62,7 @@ TEST(TsidResolver, WorkedExampleShowsKeyFoundAndTsidThenFillsInPlace) {
     EXPECT_EQ(read_file(dir.path("bouquets.xml")),
               "<zapit>\r\n<channel serviceID=\"6d66\" name=\"Example TV\" tsid=\"0401\" onid=\"0001\" "
               "sat_position=\"0\"/>\r\n</zapit>\r\n");
-    EXPECT_TRUE(testing::is_wellformed_xml(read_file(dir.path("bouquets.xml"))));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(read_file(dir.path("bouquets.xml"))));
 }
 
 TEST(TsidResolver, LookupKeyRunsFromServiceIdToTheFourthQuote) {
@@ -154,7 +154,7 @@ TEST(TsidResolver, MatchingRules) {
         const bool filled = !c.filled.empty();
         const std::string written = read_file(dir.path("bouquets.xml"));
         EXPECT_EQ(written, filled ? "<zapit>\r\n" + c.filled + "</zapit>\r\n" : bouquets) << c.name;
-        EXPECT_TRUE(testing::is_wellformed_xml(written)) << c.name;
+        EXPECT_TRUE(testing::xml_text_is_well_formed(written)) << c.name;
         EXPECT_EQ(ui.messages(), filled ? std::vector<std::string>{} : std::vector<std::string>{info_box(1)}) << c.name;
         EXPECT_EQ(ui.status_texts().back(), " (3) lines converted") << c.name;
     }
