@@ -88,6 +88,12 @@ TEST(RevisionCli, BouquetsToNewWithoutServicesLeavesPlaceholdersAndTheTsidComman
     EXPECT_NE(after.find("name=\"Example TV\" tsid=\"0401\""), std::string::npos);
     EXPECT_NE(after.find("name=\"Unknown\" tsid=\"????\""), std::string::npos);
     EXPECT_TRUE(testing::xml_text_is_well_formed(after));
+
+    // Nothing to fill, nothing to advise.
+    write_file(dir.path("plain.xml"), "<zapit>\n</zapit>\n");
+    auto plain = run_cli(dir, "bouquets --to new " + quoted(dir.path("plain.xml")) + " " + quoted(dir.path("plain_new.xml")));
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(plain.out, " (2) lines converted\n");
 }
 
 TEST(RevisionCli, FailuresGiveExitCodeOneAndUsageErrorsTwo) {
