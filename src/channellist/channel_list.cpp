@@ -72,6 +72,12 @@ int compare_record_keys(const void* a, const void* b) {
                         record_key_size);
 }
 
+std::uint64_t record_sort_key(const void* element) {
+    const auto& record = *static_cast<const ChannelRecord*>(element);
+    return std::uint64_t{field_value(record, RecordField::transport_stream_id)} << 16 |
+           field_value(record, RecordField::service_id);
+}
+
 bool prepare_record(ChannelRecord& record) {
     if (std::memcmp(field_bytes(record, RecordField::magic), record_magic, place_of(RecordField::magic).width) != 0)
         return false;
@@ -112,7 +118,7 @@ int convert_channel_list(Ui& ui, const std::string& input_path, const std::strin
         if (!list_add(list.get(), &record, 1)) return 0;
     }
 
-    list_sort(list.get(), compare_record_keys, 1);
+    list_sort_by_key(list.get(), record_sort_key, 1);
     return write_zapit_xml(ui, files->output, list.get(), id, sat_name);
 }
 

@@ -105,6 +105,9 @@ bool prepare_record(ChannelRecord& record);
 
 // Record keys compared byte by byte as unsigned values, up to the first zero byte.
 int compare_record_keys(const void* a, const void* b);
+// The record key as a number: transport stream id, then service id. Keys have a fixed
+// width of lowercase hex digits, so numbers order exactly as compare_record_keys does.
+std::uint64_t record_sort_key(const void* record);
 
 // In-place text edits on zero-terminated texts; each returns its text.
 char* remove_char(char* text, int byte_value);

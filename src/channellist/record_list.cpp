@@ -104,6 +104,7 @@ bool in_range(const RecordList* list, std::int32_t position) {
 // in sequence therefore costs one step each.
 RecordListNode* node_at(const RecordList* list, std::int32_t position,
                         RecordListNode* anchor = nullptr, std::int32_t anchor_position = 0) {
+    if (!list->index.empty()) return list->index[static_cast<std::size_t>(position - 1)];
     RecordListNode* node = list->first;
     std::int32_t at = 1;
     std::int32_t best = position - 1;
@@ -131,12 +132,14 @@ RecordListNode* node_at(const RecordList* list, std::int32_t position,
 }
 
 void unlink(RecordList* list, RecordListNode* node) {
+    list->index.clear();
     if (node->prev) node->prev->next = node->next; else list->first = node->next;
     if (node->next) node->next->prev = node->prev; else list->last = node->prev;
     node->next = node->prev = nullptr;
 }
 
 void link_before(RecordList* list, RecordListNode* node, RecordListNode* before) {
+    list->index.clear();
     node->next = before;
     node->prev = before->prev;
     if (before->prev) before->prev->next = node; else list->first = node;
@@ -145,6 +148,7 @@ void link_before(RecordList* list, RecordListNode* node, RecordListNode* before)
 
 // Exchanges the places of two distinct nodes; each keeps its element.
 void swap_nodes(RecordList* list, RecordListNode* x, RecordListNode* y) {
+    list->index.clear();
     if (x->next == y) {
         unlink(list, y);
         link_before(list, y, x);
@@ -177,32 +181,34 @@ bool matches(int result, int direction) {
 
 // The quicksort runs over an index of the nodes: exchanging index entries and relinking
 // once at the end leaves the nodes in exactly the order that exchanging the nodes
-// themselves would, without walking the links for every position.
+// themselves would, without walking the links for every position. Entries is a vector
+// indexed by position - 1; Precedes(entry, pivot, direction) tells whether the scanned
+// entry compares negative (d > 0) or positive (d < 0) against the pivot, Follows the
+// reverse, so every comparison has the same sign as the element comparator would give.
+template <typename Entry, typename Compare>
 struct SortContext {
-    std::vector<RecordListNode*> nodes;  // nodes[p - 1] is the node at position p
-    ElementComparator compare;
+    std::vector<Entry> entries;
+    Compare compare;  // compare(a, b) with the sign of the element comparator
     int direction;
 
-    // Every element sits at a fixed distance behind its node: computing its address spares
-    // a memory access per comparison, which dominates the sort of a large list.
-    static const void* element_of(const RecordListNode* node) { return element_at(node); }
-
-    bool before_pivot(std::int32_t position, const void* pivot) const {
-        int result = compare(element_of(nodes[position - 1]), pivot);
+    bool before_pivot(std::int32_t position, const Entry& pivot) const {
+        int result = compare(entries[position - 1], pivot);
         return direction > 0 ? result < 0 : result > 0;
     }
-    bool after_pivot(std::int32_t position, const void* pivot) const {
-        int result = compare(element_of(nodes[position - 1]), pivot);
+    bool after_pivot(std::int32_t position, const Entry& pivot) const {
+        int result = compare(entries[position - 1], pivot);
         return direction > 0 ? result > 0 : result < 0;
     }
 };
 
-void sort_range(SortContext& context, std::int32_t lo, std::int32_t hi) {
+template <typename Context>
+void sort_range(Context& context, std::int32_t lo, std::int32_t hi) {
     // The two sub-ranges are disjoint, so sorting them in either order gives the same
     // result; recursing into the smaller one keeps the stack shallow on any input.
     for (;;) {
         std::int32_t mid = (lo + hi) / 2;
-        const void* pivot = SortContext::element_of(context.nodes[mid - 1]);
+        // A copy of the pivot entry: it names the same element wherever exchanges move it.
+        const auto pivot = context.entries[mid - 1];
         std::int32_t i = lo;
         std::int32_t j = hi;
         do {
@@ -211,7 +217,7 @@ void sort_range(SortContext& context, std::int32_t lo, std::int32_t hi) {
             while (i < hi && context.before_pivot(i, pivot)) ++i;
             while (j > lo && context.after_pivot(j, pivot)) --j;
             if (i <= j) {
-                std::swap(context.nodes[i - 1], context.nodes[j - 1]);
+                std::swap(context.entries[i - 1], context.entries[j - 1]);
                 ++i;
                 --j;
             }
@@ -236,6 +242,45 @@ void sort_range(SortContext& context, std::int32_t lo, std::int32_t hi) {
     }
 }
 
+// Runs the quicksort over one entry per node, in list order, and relinks the nodes in
+// the sorted order; the cursor keeps its position.
+template <typename Entry, typename MakeEntry, typename NodeOf, typename Compare>
+int sort_nodes(RecordList* list, int direction, MakeEntry make_entry, NodeOf node_of, Compare compare) {
+    if (list->count == 0 || direction == 0) return 0;
+    std::int32_t remembered = list_position(list);
+    SortContext<Entry, Compare> context{{}, compare, direction};
+    try {
+        context.entries.reserve(static_cast<std::size_t>(list->count));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (RecordListNode* node = list->first; node; node = node->next) context.entries.push_back(make_entry(node));
+    sort_range(context, 1, list->count);
+
+    RecordListNode* prev = nullptr;
+    const std::size_t count = context.entries.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        // The nodes are scattered: ask for the ones a few steps ahead while linking this one.
+        if (k + 16 < count) __builtin_prefetch(node_of(context.entries[k + 16]), 1);
+        RecordListNode* node = node_of(context.entries[k]);
+        node->prev = prev;
+        node->next = nullptr;
+        if (prev) prev->next = node;
+        prev = node;
+    }
+    list->first = node_of(context.entries.front());
+    list->last = node_of(context.entries.back());
+    list->cursor = node_of(context.entries[remembered - 1]);
+    list->cursor_position = remembered;
+    try {
+        list->index.resize(count);
+        for (std::size_t k = 0; k < count; ++k) list->index[k] = node_of(context.entries[k]);
+    } catch (const std::bad_alloc&) {
+        list->index.clear();  // positions are then walked to, as before any sort
+    }
+    return 1;
+}
+
 }  // namespace
 
 RecordList* list_create(std::int32_t element_size, ElementComparator compare, std::int32_t order) {
@@ -250,6 +295,7 @@ int list_destroy(RecordList* list) {
 }
 
 int list_add(RecordList* list, const void* element, int mode) {
+    list->index.clear();
     RecordListNode* node = make_node(list, element);
     if (!node) return 0;
     if (!list->last) {
@@ -289,9 +335,16 @@ int list_get(RecordList* list, std::int32_t position, void* destination) {
     if (!list_goto(list, position)) return 0;
     std::memcpy(destination, list->cursor->element, static_cast<std::size_t>(list->element_size));
     // Lists are mostly read in order; after a sort their nodes lie anywhere in memory, so
-    // the next node is fetched while the caller works on this one.
-    if (const RecordListNode* next = list->cursor->next) {
-        const auto* bytes = reinterpret_cast<const char*>(next);
+    // a node some positions ahead is fetched while the caller works on this one.
+    constexpr std::int32_t ahead = 8;
+    const RecordListNode* later = nullptr;
+    if (!list->index.empty()) {
+        if (position + ahead <= list->count) later = list->index[static_cast<std::size_t>(position + ahead - 1)];
+    } else {
+        later = list->cursor->next;
+    }
+    if (later) {
+        const auto* bytes = reinterpret_cast<const char*>(later);
         const std::size_t slot = element_offset + static_cast<std::size_t>(list->element_size);
         for (std::size_t line = 0; line < std::min<std::size_t>(slot, 256); line += 64) __builtin_prefetch(bytes + line);
     }
@@ -299,29 +352,24 @@ int list_get(RecordList* list, std::int32_t position, void* destination) {
 }
 
 int list_sort(RecordList* list, ElementComparator compare, int direction) {
-    if (list->count == 0 || direction == 0) return 0;
-    std::int32_t remembered = list_position(list);
-    SortContext context{{}, compare, direction};
-    try {
-        context.nodes.reserve(static_cast<std::size_t>(list->count));
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    for (RecordListNode* node = list->first; node; node = node->next) context.nodes.push_back(node);
-    sort_range(context, 1, list->count);
+    return sort_nodes<RecordListNode*>(
+        list, direction, [](RecordListNode* node) { return node; }, [](RecordListNode* node) { return node; },
+        [compare](const RecordListNode* a, const RecordListNode* b) {
+            return compare(element_at(a), element_at(b));
+        });
+}
 
-    RecordListNode* prev = nullptr;
-    for (RecordListNode* node : context.nodes) {
-        node->prev = prev;
-        node->next = nullptr;
-        if (prev) prev->next = node;
-        prev = node;
-    }
-    list->first = context.nodes.front();
-    list->last = context.nodes.back();
-    list->cursor = context.nodes[remembered - 1];
-    list->cursor_position = remembered;
-    return 1;
+int list_sort_by_key(RecordList* list, ElementKey key_of, int direction) {
+    // The keys sit next to their node references in one array, so a comparison touches
+    // no element: on a large list that is most of the sort's time.
+    struct Keyed {
+        std::uint64_t key;
+        RecordListNode* node;
+    };
+    return sort_nodes<Keyed>(
+        list, direction, [key_of](RecordListNode* node) { return Keyed{key_of(element_at(node)), node}; },
+        [](const Keyed& entry) { return entry.node; },
+        [](const Keyed& a, const Keyed& b) { return a.key < b.key ? -1 : (a.key > b.key ? 1 : 0); });
 }
 
 int list_swap(RecordList* list, std::int32_t a, std::int32_t b) {
@@ -343,6 +391,7 @@ int list_join(RecordList* list, RecordList* other) {
         return 0;
     }
     if (other->first) {
+        list->index.clear();
         if (list->last) {
             list->last->next = other->first;
             other->first->prev = list->last;
@@ -363,6 +412,7 @@ int list_join(RecordList* list, RecordList* other) {
 }
 
 int list_remove(RecordList* list) {
+    list->index.clear();
     RecordListNode* node = list->cursor;
     if (!node) return 0;
     if (node->next) {
@@ -388,6 +438,7 @@ RecordList* list_split(RecordList* list) {
         release_header(tail);
         return nullptr;
     }
+    list->index.clear();
     RecordListNode* start = list->cursor;
     std::int32_t kept = list->cursor_position - 1;
     tail->first = start;

@@ -39,6 +39,10 @@ struct RecordList {
     std::int32_t cursor_position = 0;
     // New nodes come from the first arena; the others hold nodes taken over by a join.
     std::vector<std::shared_ptr<NodeArena>> arenas;
+    // The node at each position (position - 1), as the last sort left them; emptied by
+    // every change of the links. After a sort the nodes lie anywhere in memory, and this
+    // lets position reads go straight to their node and fetch the next ones early.
+    std::vector<RecordListNode*> index;
 };
 
 // Null when the element size is not positive or no memory is left.
@@ -52,6 +56,10 @@ int list_get(RecordList* list, std::int32_t position, void* destination);
 // direction positive: ascending, negative: descending. Not stable: equal elements end up
 // in the order the partitioning leaves them, which callers rely on.
 int list_sort(RecordList* list, ElementComparator compare, int direction);
+// The same sort, for a comparator that orders elements exactly as their keys order: the
+// result is what list_sort with that comparator gives, in a fraction of the time.
+using ElementKey = std::uint64_t (*)(const void* element);
+int list_sort_by_key(RecordList* list, ElementKey key_of, int direction);
 int list_swap(RecordList* list, std::int32_t a, std::int32_t b);
 
 int list_join(RecordList* list, RecordList* other);

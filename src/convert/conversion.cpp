@@ -4,6 +4,7 @@
 #include "channellist/channel_list.h"
 #include "convert/messages.h"
 #include "convert/opening.h"
+#include "revision/line_converters.h"
 
 namespace quorvel {
 
@@ -19,6 +20,18 @@ void dispatch_conversion(Ui& ui, const std::string& input_path, const std::strin
     case dvb_to_xml_new:
     case dvb_to_xml_old:
         convert_channel_list(ui, input_path, output_path, id);
+        break;
+    case bouquets_old_to_new:
+        convert_bouquets_old_to_new(ui, input_path, output_path);
+        break;
+    case bouquets_new_to_old:
+        convert_bouquets_new_to_old(ui, input_path, output_path);
+        break;
+    case services_old_to_new:
+        convert_services_old_to_new(ui, input_path, output_path);
+        break;
+    case services_new_to_old:
+        convert_services_new_to_old(ui, input_path, output_path);
         break;
     default:
         break;

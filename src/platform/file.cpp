@@ -252,7 +252,8 @@ std::optional<OutputFile> OutputFile::create(const std::string& target_path) {
         else if (errno != EEXIST) break;
     }
     if (!output.stream_) return std::nullopt;
-    std::setvbuf(output.stream_, nullptr, _IOFBF, buffer_size);
+    output.stream_buffer_ = std::make_unique<char[]>(buffer_size);
+    std::setvbuf(output.stream_, output.stream_buffer_.get(), _IOFBF, buffer_size);
     return output;
 }
 
@@ -262,6 +263,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         abandon();
         stream_ = std::exchange(other.stream_, nullptr);
+        stream_buffer_ = std::move(other.stream_buffer_);
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, {});
         error_ = other.error_;

@@ -83,6 +83,7 @@ private:
     void abandon();
 
     std::FILE* stream_ = nullptr;
+    std::unique_ptr<char[]> stream_buffer_;  // ours, so the stream really buffers this much
     std::string target_;
     std::string temporary_;
     bool error_ = false;

@@ -13,4 +13,10 @@ int convert_bouquets_new_to_old(Ui& ui, const std::string& input_path, const std
 int convert_services_old_to_new(Ui& ui, const std::string& input_path, const std::string& output_path);
 int convert_services_new_to_old(Ui& ui, const std::string& input_path, const std::string& output_path);
 
+// The rule set of each converter.
+enum class RuleSet { services_old_to_new, services_new_to_old, bouquets_old_to_new, bouquets_new_to_old };
+
+// Applies the steps of one rule set, in their order, to one line (its line feed included).
+void rewrite_line(RuleSet rules, std::string& line);
+
 }  // namespace quorvel

@@ -100,6 +100,29 @@ TEST(ChannelRecord, KeysCompareAsUnsignedBytes) {
     EXPECT_GT(compare_record_keys(&a, &b), 0);
 }
 
+TEST(ChannelRecord, SortKeyOrdersExactlyAsTheKeyText) {
+    // The conversion sorts by the numeric key; any pair it orders differently from the
+    // key text would change the written order.
+    const std::uint16_t ids[] = {0x0000, 0x0001, 0x00ff, 0x0100, 0x0a00, 0x7fff, 0x8000, 0xfffe, 0xffff};
+    std::vector<ChannelRecord> records;
+    for (auto tsid : ids)
+        for (auto sid : ids) {
+            Channel c;
+            c.tsid = tsid;
+            c.sid = sid;
+            ChannelRecord record{};
+            std::memcpy(record.bytes, channel_bytes(c).data(), 64);
+            ASSERT_TRUE(prepare_record(record));
+            records.push_back(record);
+        }
+    auto sign = [](long long v) { return (v > 0) - (v < 0); };
+    for (const auto& a : records)
+        for (const auto& b : records)
+            ASSERT_EQ(sign(compare_record_keys(&a, &b)),
+                      sign(static_cast<long long>(record_sort_key(&a)) - static_cast<long long>(record_sort_key(&b))))
+                << a.key << " " << b.key;
+}
+
 TEST(ChannelList, RecordsAreWrittenByTransportStreamThenServiceId) {
     TempDir dir;
     FakeUi ui;

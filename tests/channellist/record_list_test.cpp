@@ -22,6 +22,10 @@ int compare_items(const void* a, const void* b) {
     return static_cast<const Item*>(a)->key - static_cast<const Item*>(b)->key;
 }
 
+std::uint64_t item_key(const void* element) {
+    return static_cast<unsigned char>(static_cast<const Item*>(element)->key);
+}
+
 int test_item_key(const void* element, const void* key) {
     return static_cast<const Item*>(element)->key - *static_cast<const char*>(key);
 }
@@ -211,24 +215,30 @@ TEST(RecordList, SortMatchesTheDescribedQuicksortOnLargerInputs) {
         int n = 1 + round * 37;
         std::vector<Item> items;
         ListPtr list(list_create(sizeof(Item), nullptr, 0));
+        ListPtr keyed(list_create(sizeof(Item), nullptr, 0));
         for (int k = 0; k < n; ++k) {
             state = state * 1103515245u + 12345u;
             Item item{static_cast<char>('A' + (state >> 16) % (1 + round % 6)),
                       static_cast<char>(k % 128)};
             items.push_back(item);
             list_add(list.get(), &item, 1);
+            list_add(keyed.get(), &item, 1);
         }
         int direction = round % 2 ? -1 : 1;
         model_sort(items, 1, n, direction);
         list_goto(list.get(), (n + 1) / 2);
+        list_goto(keyed.get(), (n + 1) / 2);
         ASSERT_EQ(list_sort(list.get(), compare_items, direction), 1);
-        EXPECT_EQ(list_position(list.get()), (n + 1) / 2);
-        for (int p = 1; p <= n; ++p) {
-            Item item{};
-            list_get(list.get(), p, &item);
-            ASSERT_EQ(std::memcmp(&item, &items[p - 1], sizeof(Item)), 0) << "n " << n << " position " << p;
+        ASSERT_EQ(list_sort_by_key(keyed.get(), item_key, direction), 1);
+        for (RecordList* sorted : {list.get(), keyed.get()}) {
+            EXPECT_EQ(list_position(sorted), (n + 1) / 2);
+            for (int p = 1; p <= n; ++p) {
+                Item item{};
+                list_get(sorted, p, &item);
+                ASSERT_EQ(std::memcmp(&item, &items[p - 1], sizeof(Item)), 0) << "n " << n << " position " << p;
+            }
+            contents(sorted);  // links both ways agree
         }
-        contents(list.get());  // links both ways agree
     }
 }
 

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "convert/conversion.h"
+#include "platform/file.h"
 #include "revision/tsid_resolver.h"
 
 namespace quorvel::cli {
@@ -22,6 +23,16 @@ std::string fold_lines(std::string_view text) {
         folded += c;
     }
     return folded;
+}
+
+// Whether a converted bouquets file still has a tsid to fill; the hint is noise otherwise.
+static bool holds_placeholder(const std::string& path) {
+    auto file = File::open(path, OpenMode::binary_read);
+    if (!file) return false;
+    std::string line;
+    while (file->read_line(line))
+        if (line.find("tsid=\"????\"") != std::string::npos) return true;
+    return false;
 }
 
 std::string CliUi::field_text(Window window, int control_id) {
@@ -47,6 +58,7 @@ void CliUi::run_update_dialog() {
     fields_[{Window::update_dialog, 902}].clear();
     if (!update_services_path) {
         const std::string bouquets = field_text(Window::main_dialog, 1017);
+        if (!holds_placeholder(bouquets)) return;
         std::cout << "tsid placeholders left open; fill them with: quorvel-cli tsid --services "
                      "SERVICES.xml \""
                   << bouquets << "\"\n";

@@ -6,6 +6,7 @@
 
 #include "app/cli/cli_ui.h"
 #include "convert/conversion.h"
+#include "revision/tsid_resolver.h"
 
 namespace {
 
@@ -17,6 +18,16 @@ int convert(cli::CliUi& ui, int id, const std::string& input, const std::string&
     ui.set_field_text(Window::main_dialog, row->input_field(), input);
     ui.set_field_text(Window::main_dialog, row->output_field(), output);
     run_conversion(ui, id);
+    ui.print_status();
+    return ui.reported_error() ? 1 : 0;
+}
+
+// Fills the placeholders of an already converted bouquets file, as the update dialog's
+// Update button does right after a conversion.
+int fill_tsids(cli::CliUi& ui, const std::string& services, const std::string& bouquets) {
+    ui.set_field_text(Window::main_dialog, find_conversion_row(bouquets_old_to_new)->output_field(), bouquets);
+    ui.set_field_text(Window::update_dialog, 902, services);
+    start_tsid_update(ui);
     ui.print_status();
     return ui.reported_error() ? 1 : 0;
 }
@@ -40,8 +51,30 @@ int main(int argc, char** argv) {
     dvb2xml->add_option("INPUT", input, "The channel list (.dvb)")->required();
     dvb2xml->add_option("OUTPUT", output, "The zapit XML file to write")->required();
 
+    std::string direction;
+    std::string services;
+    auto* bouquets = app.add_subcommand("bouquets", "Convert a zapit bouquets.xml between the old and the new layout");
+    bouquets->add_option("--to", direction, "Layout to convert to")->required()->check(CLI::IsMember({"new", "old"}));
+    auto* bouquets_services = bouquets->add_option(
+        "--services", services, "services.xml whose transponders fill the tsid placeholders (--to new only)");
+    bouquets->add_option("INPUT", input, "The bouquets.xml to convert")->required();
+    bouquets->add_option("OUTPUT", output, "The bouquets.xml to write")->required();
+
+    auto* services_command =
+        app.add_subcommand("services", "Convert a zapit services.xml between the old and the new layout");
+    services_command->add_option("--to", direction, "Layout to convert to")->required()->check(CLI::IsMember({"new", "old"}));
+    services_command->add_option("INPUT", input, "The services.xml to convert")->required();
+    services_command->add_option("OUTPUT", output, "The services.xml to write")->required();
+
+    std::string bouquets_path;
+    auto* tsid = app.add_subcommand("tsid", "Fill the tsid placeholders of a converted bouquets.xml in place");
+    tsid->add_option("--services", services, "services.xml whose transponders give the tsids")->required();
+    tsid->add_option("BOUQUETS", bouquets_path, "The bouquets.xml to fill")->required();
+
     try {
         app.parse(argc, argv);
+        if (*bouquets && *bouquets_services && direction != "new")
+            throw CLI::ValidationError("--services", "only an old-to-new conversion writes tsid placeholders");
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
@@ -49,5 +82,12 @@ int main(int argc, char** argv) {
 
     cli::CliUi ui;
     if (*dvb2xml) return convert(ui, layout == "new" ? dvb_to_xml_new : dvb_to_xml_old, input, output);
+    if (*bouquets) {
+        if (*bouquets_services) ui.update_services_path = services;
+        return convert(ui, direction == "new" ? bouquets_old_to_new : bouquets_new_to_old, input, output);
+    }
+    if (*services_command)
+        return convert(ui, direction == "new" ? services_old_to_new : services_new_to_old, input, output);
+    if (*tsid) return fill_tsids(ui, services, bouquets_path);
     return 2;
 }

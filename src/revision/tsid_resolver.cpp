@@ -1,0 +1,312 @@
+// Fills the tsid placeholders of a bouquets file in place, looking every channel up in a services file.
+#include "revision/tsid_resolver.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "convert/messages.h"
+#include "convert/opening.h"
+#include "revision/text_edit.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int services_field_id = 902;
+constexpr int bouquets_field_id = 1017;
+constexpr std::string_view placeholder = "tsid=\"????\"";
+constexpr std::string_view transponder_marker = "transponder id=";
+constexpr std::string_view key_start = "SERVICE_ID=";
+
+// Every services byte passes through here, so the case rule is a table.
+constexpr std::array<unsigned char, 256> upper_table = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    table[0x81] = 0x9A;  // code page 437: ü, ä, ö
+    table[0x84] = 0x8E;
+    table[0x94] = 0x99;
+    return table;
+}();
+
+char upper_char(char c) { return static_cast<char>(upper_table[static_cast<unsigned char>(c)]); }
+
+// The services file read once. A bouquets line matches the first services line, in file
+// order, whose uppercased text contains its key; the index answers that without a scan.
+//
+// Every key begins with "SERVICE_ID=", so it can only occur where an uppercased line holds
+// that text. A key that ends with its fourth double quote occurs at such a place exactly
+// when the line, from there to its fourth double quote, is the key. A key ending with the
+// bouquets line's line feed has to end where the services line ends, so it occurs exactly
+// when it is the line's rest from such a place. Any other key (the last line of a file
+// without a line feed, a name holding "serviceID") is rare and gets the scan.
+class ServicesIndex {
+public:
+    // False on a read error.
+    bool read(File& services) {
+        std::string line;
+        std::int32_t transponder = -1;
+        while (services.read_line(line)) {
+            // Tested on the line as read: the lowercase marker, before any uppercasing.
+            if (find_text(transponder_marker, line) != std::string::npos) {
+                transponder = static_cast<std::int32_t>(tsids_.size());
+                tsids_.push_back(tsid_of_transponder_line(line));
+            }
+            to_upper_text(line);
+            lines_.push_back({upper_.size(), line.size(), transponder});
+            upper_ += line;
+        }
+        if (services.has_error()) return false;
+        by_closed_key_.reserve(lines_.size());
+        for (std::int32_t number = 0; number < line_count(); ++number) add_closed_keys_of(number);
+        return true;
+    }
+
+    // Line number of the first services line holding key, or -1.
+    std::int32_t find(std::string_view key) {
+        std::size_t quotes = 0;
+        for (char c : key) quotes += c == '"';
+        if (quotes == 4 && key.ends_with('"')) {
+            auto it = by_closed_key_.find(key);
+            return it == by_closed_key_.end() ? -1 : it->second;
+        }
+        if (!key.empty() && key.find('\n') == key.size() - 1) return find_line_rest(key);
+        for (std::int32_t number = 0; number < line_count(); ++number)
+            if (line_text(number).find(key) != std::string_view::npos) return number;
+        return -1;
+    }
+
+    // The tsid of the transponder a matched line stands under; empty when there is none
+    // above it or its id is not four characters.
+    const std::string& tsid_for(std::int32_t number) const {
+        static const std::string none;
+        const std::int32_t transponder = lines_[static_cast<std::size_t>(number)].transponder;
+        return transponder < 0 ? none : tsids_[static_cast<std::size_t>(transponder)];
+    }
+
+private:
+    // A line's rest from one "SERVICE_ID=" on, hashed by its length and first bytes only:
+    // a file with CR alone as its line end is one long line holding every channel, and
+    // hashing each of its rests whole would take time in the square of its length.
+    struct RestKey {
+        std::string_view head;
+        std::size_t length;
+        static RestKey of(std::string_view rest) { return {rest.substr(0, 64), rest.size()}; }
+        bool operator==(const RestKey&) const = default;
+    };
+    struct RestKeyHash {
+        std::size_t operator()(const RestKey& key) const {
+            return std::hash<std::string_view>{}(key.head) ^ (key.length * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    struct Occurrence {
+        std::int32_t line;
+        std::size_t at;
+        std::int32_t next;  // the next occurrence with the same RestKey, -1 at the end
+    };
+    struct Chain {
+        std::int32_t first, last;
+    };
+
+    struct Line {
+        std::size_t begin, length;
+        std::int32_t transponder;  // index in tsids_ of the latest transponder at or above, -1 for none
+    };
+
+    std::int32_t line_count() const { return static_cast<std::int32_t>(lines_.size()); }
+
+    std::string_view line_text(std::int32_t number) const {
+        const Line& line = lines_[static_cast<std::size_t>(number)];
+        return std::string_view(upper_).substr(line.begin, line.length);
+    }
+
+    void add_closed_keys_of(std::int32_t number) {
+        const std::string_view text = line_text(number);
+        std::size_t at = text.find(key_start);
+        if (at == std::string_view::npos) return;
+        // Quote positions found once per line, so a long line with many ids costs no rescans.
+        quotes_.clear();
+        for (std::size_t i = text.find('"', at); i != std::string_view::npos; i = text.find('"', i + 1))
+            quotes_.push_back(i);
+        std::size_t first_quote = 0;  // index in quotes_ of the first quote at or behind at
+        for (; at != std::string_view::npos; at = text.find(key_start, at + 1)) {
+            while (first_quote < quotes_.size() && quotes_[first_quote] < at) ++first_quote;
+            if (first_quote + 3 < quotes_.size()) {
+                const std::size_t behind_fourth = quotes_[first_quote + 3] + 1;
+                // emplace keeps the first line that holds a key: the first match in file order.
+                by_closed_key_.emplace(text.substr(at, behind_fourth - at), number);
+            }
+        }
+    }
+
+    // Keys that run to the line end are few, so their index is built at the first one.
+    std::int32_t find_line_rest(std::string_view key) {
+        if (!rests_built_) {
+            rests_built_ = true;
+            for (std::int32_t number = 0; number < line_count(); ++number) {
+                const std::string_view text = line_text(number);
+                for (std::size_t at = text.find(key_start); at != std::string_view::npos;
+                     at = text.find(key_start, at + 1)) {
+                    const auto index = static_cast<std::int32_t>(occurrences_.size());
+                    occurrences_.push_back({number, at, -1});
+                    auto [chain, added] = by_line_rest_.try_emplace(RestKey::of(text.substr(at)), Chain{index, index});
+                    if (!added) {
+                        occurrences_[static_cast<std::size_t>(chain->second.last)].next = index;
+                        chain->second.last = index;
+                    }
+                }
+            }
+        }
+        auto it = by_line_rest_.find(RestKey::of(key));
+        if (it == by_line_rest_.end()) return -1;
+        // The chain stands in file order; the first whose rest is the key wins.
+        for (std::int32_t index = it->second.first; index >= 0;) {
+            const Occurrence& candidate = occurrences_[static_cast<std::size_t>(index)];
+            if (line_text(candidate.line).substr(candidate.at) == key) return candidate.line;
+            index = candidate.next;
+        }
+        return -1;
+    }
+
+    std::string upper_;  // every line uppercased, back to back; the maps point into it
+    std::vector<Line> lines_;
+    std::vector<std::string> tsids_;   // by transponder line, in file order
+    std::vector<std::size_t> quotes_;  // scratch of add_closed_keys_of
+    std::unordered_map<std::string_view, std::int32_t> by_closed_key_;
+    bool rests_built_ = false;
+    std::vector<Occurrence> occurrences_;
+    std::unordered_map<RestKey, Chain, RestKeyHash> by_line_rest_;
+};
+
+struct BouquetsLine {
+    long long start;
+    std::string text;
+};
+
+// Fills what the services index resolves, line by line, each filled line written over
+// itself at once. False after a reported failure.
+bool fill_placeholders(Ui& ui, File& bouquets, ServicesIndex& index) {
+    std::vector<BouquetsLine> lines;
+    for (;;) {
+        BouquetsLine line{bouquets.tell(), {}};
+        if (!bouquets.read_line(line.text)) break;
+        lines.push_back(std::move(line));
+    }
+    if (bouquets.has_error()) {
+        show_error(ui, messages::input_not_read);
+        return false;
+    }
+    for (BouquetsLine& line : lines) {
+        std::string key = build_lookup_key(line.text);
+        if (key.empty()) continue;
+        set_status(ui, key);
+        const std::int32_t match = index.find(key);
+        if (match < 0) continue;
+        key += "...FOUND";
+        set_status(ui, key);
+        const std::string& tsid = index.tsid_for(match);
+        if (tsid.empty()) continue;
+        set_status(ui, tsid);
+        if (find_text(placeholder, line.text) == std::string::npos) continue;
+        // Only placeholders are filled: "????" elsewhere, as in a name, is the user's text.
+        replace_all(line.text, placeholder, "tsid=\"" + tsid + "\"");
+        if (!bouquets.seek(line.start) || !bouquets.write(line.text) || !bouquets.flush()) {
+            show_error(ui, messages::output_not_written);
+            return false;
+        }
+    }
+    set_status(ui, format_text(messages::lines_converted, static_cast<std::int32_t>(lines.size())));
+    return true;
+}
+
+// Lines that still hold a placeholder, -1 after a reported read failure.
+std::int32_t count_open_placeholders(Ui& ui, File& bouquets) {
+    bouquets.rewind();
+    std::int32_t open = 0;
+    std::string line;
+    while (bouquets.read_line(line))
+        if (find_text(placeholder, line) != std::string::npos) ++open;
+    if (bouquets.has_error()) {
+        show_error(ui, messages::input_not_read);
+        return -1;
+    }
+    return open;
+}
+
+}  // namespace
+
+char* to_upper_text(char* text) {
+    for (char* c = text; *c; ++c) *c = upper_char(*c);
+    return text;
+}
+
+std::string& to_upper_text(std::string& text) {
+    for (char& c : text) c = upper_char(c);
+    return text;
+}
+
+std::string build_lookup_key(std::string_view bouquets_line) {
+    const std::size_t from = find_text("serviceID=", bouquets_line);
+    if (from == std::string_view::npos) return {};
+    std::string key(bouquets_line.substr(from));
+    std::size_t behind_fourth_quote = key.size();
+    std::size_t quotes = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (key[i] == '"' && ++quotes == 4) {
+            behind_fourth_quote = i + 1;
+            break;
+        }
+    }
+    replace_all(key, "serviceID", "service_id");
+    to_upper_text(key);
+    // One character further: "service_id" is one longer than the "serviceID" it replaced.
+    key.resize(std::min(key.size(), behind_fourth_quote + 1));
+    return key;
+}
+
+std::string tsid_of_transponder_line(std::string_view services_line) {
+    const std::size_t at = find_text(transponder_marker, services_line);
+    if (at == std::string_view::npos) return {};
+    const std::string_view value = services_line.substr(at + transponder_marker.size());
+    if (value.size() < 6 || value[0] != '"' || value[5] != '"') return {};
+    const std::string_view tsid = value.substr(1, 4);
+    if (tsid.find('"') != std::string_view::npos) return {};
+    return std::string(tsid);
+}
+
+void resolve_bouquet_tsids(Ui& ui, const std::string& services_path, const std::string& bouquets_path) {
+    auto bouquets = open_reported(ui, bouquets_path, OpenMode::binary_update, messages::output_not_opened);
+    if (!bouquets) return;
+    // Without a services file nothing is filled, but the user still learns what is open.
+    if (auto services = open_reported(ui, services_path, OpenMode::binary_read, messages::input_not_opened)) {
+        ServicesIndex index;
+        if (!index.read(*services)) {
+            show_error(ui, messages::input_not_read);
+            return;
+        }
+        if (!fill_placeholders(ui, *bouquets, index)) return;
+    }
+    const std::int32_t open = count_open_placeholders(ui, *bouquets);
+    if (open > 0) ui.show_message(format_text(messages::tsids_not_found, open), MessageIcon::information);
+}
+
+void start_tsid_update(Ui& ui) {
+    ui.set_cursor(CursorShape::wait);
+    set_status(ui, messages::searching_tsid);
+    const std::string services_path = ui.field_text(Window::update_dialog, services_field_id);
+    if (services_path.empty()) {
+        show_error(ui, messages::no_input);
+    } else {
+        const std::string bouquets_path = ui.field_text(Window::main_dialog, bouquets_field_id);
+        if (bouquets_path.empty())
+            show_error(ui, messages::no_output);
+        else
+            resolve_bouquet_tsids(ui, services_path, bouquets_path);
+    }
+    ui.set_cursor(CursorShape::arrow);
+}
+
+}  // namespace quorvel
