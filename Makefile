@@ -1,5 +1,5 @@
 # Every target installs what is missing first, so each works on a fresh Debian 12 machine.
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS ?= 2
 RELEASE := build/release
 TEST := build/test
 

@@ -123,8 +123,6 @@ void check_controls(TableDialog& dialog, const std::vector<Expected>& expected) 
     }
 }
 
-QKeyEvent key(int k) { return QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier); }
-
 }  // namespace
 
 class MainDialogTest : public QObject {
