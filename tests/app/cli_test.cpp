@@ -1,27 +1,15 @@
 // quorvel-cli as a user runs it: usage, version, and how errors reach the terminal.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
 using testing::TempDir;
-
-struct CliResult {
-    int exit_code;
-    std::string out, err;
-};
-
-CliResult run_cli(const TempDir& dir, const std::string& arguments) {
-    const auto out = dir.path("stdout"), err = dir.path("stderr");
-    const std::string command =
-        std::string("'") + QUORVEL_CLI_PATH + "' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(out), testing::read_file(err)};
-}
+using testing::quoted;
+using testing::run_cli;
 
 TEST(Cli, VersionHelpAndUsageErrors) {
     TempDir dir;

@@ -60,14 +60,4 @@ inline Conversion convert_bytes(TempDir& dir, FakeUi& ui, const std::string& inp
     return {result, read_file(dir.path("out.xml"))};
 }
 
-// The text with every line feed as CR LF, as the output file holds it.
-inline std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace quorvel::testing

@@ -184,7 +184,7 @@ TEST(ChannelList, EmptyOrTooShortInputGivesACompleteEmptyDocument) {
         FakeUi ui;
         auto conversion = convert_bytes(dir, ui, input);
         EXPECT_EQ(conversion.result, 1);
-        EXPECT_EQ(conversion.output, testing::crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+        EXPECT_EQ(conversion.output, testing::with_crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
                                                     "<zapit>\n"
                                                     "<sat name=\"unknown (not defined in DVB)\" diseqc=\"0\" position=\"0\">\n"
                                                     "</sat>\n\n"

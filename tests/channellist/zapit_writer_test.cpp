@@ -15,7 +15,7 @@ namespace {
 using testing::Channel;
 using testing::channel_bytes;
 using testing::convert_bytes;
-using testing::crlf;
+using testing::with_crlf;
 using testing::FakeUi;
 using testing::TempDir;
 

@@ -1,11 +1,11 @@
 // quorvel-cli services, bouquets and tsid as a user runs them: files, terminal output, exit codes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "support/xml_check.h"
 #include "revision/zapit_fixtures.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
@@ -15,21 +15,8 @@ using testing::TempDir;
 using testing::read_file;
 using testing::with_crlf;
 using testing::write_file;
-
-struct CliResult {
-    int exit_code;
-    std::string out, err;
-};
-
-CliResult run_cli(const TempDir& dir, const std::string& arguments) {
-    const auto out = dir.path("stdout"), err = dir.path("stderr");
-    const std::string command =
-        std::string("'") + QUORVEL_CLI_PATH + "' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+using testing::quoted;
+using testing::run_cli;
 
 const std::string open_placeholder_box =
     "INFORMATION: bouquet-file generated! ... but 1 count tsid's not found in services-file. please correct the "

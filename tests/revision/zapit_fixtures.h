@@ -55,14 +55,4 @@ inline const std::string bouquets_new =
     "\t</Bouquet>\n"
     "</zapit>\n";
 
-// Every LF written as CR LF, as the converters write their outputs.
-inline std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace quorvel::testing

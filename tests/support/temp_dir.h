@@ -23,6 +23,8 @@ private:
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The text with every line feed as CR LF, as the converters write their outputs.
+std::string with_crlf(const std::string& text);
 // Names of the entries of a folder, sorted: shows stray temporary files.
 std::string list_folder(const std::filesystem::path& folder);
 

@@ -40,15 +40,6 @@ std::string dvb_record(int tsid, int sid, const std::string& name) {
     return r;
 }
 
-std::string crlf(std::string text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 const std::string services_old =
     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
     "<zapit>\n"
@@ -200,10 +191,10 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("status");
-        QTest::newRow("services old to new") << 1028 << q(services_old) << q(crlf(services_new)) << " (8) lines converted";
-        QTest::newRow("services new to old") << 1033 << q(services_new) << q(crlf(services_old)) << " (8) lines converted";
+        QTest::newRow("services old to new") << 1028 << q(services_old) << q(quorvel::testing::with_crlf(services_new)) << " (8) lines converted";
+        QTest::newRow("services new to old") << 1033 << q(services_new) << q(quorvel::testing::with_crlf(services_old)) << " (8) lines converted";
         QTest::newRow("bouquets new to old") << 1023 << q(filled(bouquets_new_placeholders))
-                                             << q(crlf(bouquets_old)) << " (7) lines converted";
+                                             << q(quorvel::testing::with_crlf(bouquets_old)) << " (7) lines converted";
     }
 
     void lineConversions() {
@@ -250,7 +241,7 @@ private slots:
         QVERIFY(!left_open);
         QVERIFY(ui.boxes.empty());
         QCOMPARE(ui.main_text(1035), QString(" (7) lines converted"));
-        QCOMPARE(q(read_file(dir.path("bouquets_new.xml"))), q(crlf(bouquets_new_placeholders)));
+        QCOMPARE(q(read_file(dir.path("bouquets_new.xml"))), q(quorvel::testing::with_crlf(bouquets_new_placeholders)));
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
@@ -281,7 +272,7 @@ private slots:
         QVERIFY(!left_open);
         QVERIFY(ui.update_dialog() == nullptr);
         // The one channel the services file lacks stays open and is counted in a box.
-        QCOMPARE(q(read_file(dir.path("bouquets_new.xml"))), q(crlf(filled(bouquets_new_placeholders))));
+        QCOMPARE(q(read_file(dir.path("bouquets_new.xml"))), q(quorvel::testing::with_crlf(filled(bouquets_new_placeholders))));
         QCOMPARE(ui.boxes.size(), std::size_t(1));
         QVERIFY(ui.boxes[0].icon == MessageIcon::information);
         QCOMPARE(ui.boxes[0].owner, &ui.main_dialog());
@@ -302,7 +293,7 @@ private slots:
         QVERIFY(!left_open);
         QCOMPARE(ui.boxes.size(), std::size_t(1));
         QCOMPARE(ui.boxes[0].text, q(messages::no_input));
-        QCOMPARE(q(read_file(dir.path("bouquets_new.xml"))), q(crlf(bouquets_new_placeholders)));
+        QCOMPARE(q(read_file(dir.path("bouquets_new.xml"))), q(quorvel::testing::with_crlf(bouquets_new_placeholders)));
     }
 };
 
