@@ -85,7 +85,7 @@ File& File::operator=(File&& other) noexcept {
         buffer_ = std::move(other.buffer_);
         begin_ = other.begin_;
         end_ = other.end_;
-        last_was_write_ = other.last_was_write_;
+        last_access_ = other.last_access_;
         at_end_ = other.at_end_;
         error_ = other.error_;
     }
@@ -98,14 +98,13 @@ File::~File() {
 
 bool File::fill_buffer() {
     if (at_end_ || error_) return false;
-    if (last_was_write_) {
-        // The C library wants a positioning call between a write and a read.
+    if (last_access_ == LastAccess::write) {
         if (seek_to(stream_, tell_of(stream_)) != 0) {
             error_ = true;
             return false;
         }
-        last_was_write_ = false;
     }
+    last_access_ = LastAccess::read;
     begin_ = 0;
     end_ = std::fread(buffer_.data(), 1, buffer_.size(), stream_);
     if (end_ > 0 && !spend(active_faults.read_budget, end_)) {
@@ -156,7 +155,7 @@ std::size_t File::read(void* destination, std::size_t size) {
 
 bool File::sync_for_write() {
     // Unread bytes in our buffer are ahead of the logical position: go back to it.
-    if (begin_ != end_ || !last_was_write_) {
+    if (begin_ != end_ || last_access_ == LastAccess::read) {
         const long long position = tell();
         begin_ = end_ = 0;
         if (seek_to(stream_, position) != 0) return false;
@@ -170,7 +169,7 @@ bool File::write(std::string_view bytes) {
         error_ = true;
         return false;
     }
-    last_was_write_ = true;
+    last_access_ = LastAccess::write;
     if (!spend(active_faults.write_budget, bytes.size()) ||
         std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
         error_ = true;
@@ -192,7 +191,7 @@ long long File::tell() const {
 bool File::seek(long long position) {
     begin_ = end_ = 0;
     at_end_ = false;
-    last_was_write_ = false;
+    last_access_ = LastAccess::positioned;
     if (seek_to(stream_, position) != 0) {
         error_ = true;
         return false;

@@ -51,7 +51,8 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // next unread byte in buffer_
     std::size_t end_ = 0;    // end of the valid bytes in buffer_
-    bool last_was_write_ = false;
+    // The C library wants a positioning call between a read and a write, either way round.
+    enum class LastAccess { positioned, read, write } last_access_ = LastAccess::positioned;
     bool at_end_ = false;
     bool error_ = false;
 };
