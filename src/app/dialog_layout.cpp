@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "convert/conversion.h"
+#include "convert/control_ids.h"
 
 namespace quorvel {
 

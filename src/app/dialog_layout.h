@@ -1,6 +1,8 @@
 // The two dialogs of the window program as toolkit-free tables: ids, kinds, texts, places.
 #pragma once
 
+#include "convert/control_ids.h"
+
 #include <span>
 #include <string_view>
 
@@ -47,9 +49,7 @@ inline constexpr int logo_height = 35;
 inline constexpr int logo_right_margin = 10;
 inline constexpr int logo_top = 240;
 
-inline constexpr int main_dialog_id = 1000;
-inline constexpr int update_dialog_id = 900;
-inline constexpr int update_services_field = 902;
+inline constexpr int update_services_field = update_services_field_id;
 inline constexpr int update_browse_button = 903;
 inline constexpr int update_button = 1;
 inline constexpr int cancel_button = 2;

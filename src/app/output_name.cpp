@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "convert/conversion.h"
+#include "convert/control_ids.h"
 
 namespace quorvel {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "channellist/channel_record.h"
-#include "convert/conversion.h"
+#include "convert/control_ids.h"
 #include "convert/messages.h"
 #include "convert/opening.h"
 

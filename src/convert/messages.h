@@ -12,6 +12,9 @@ inline constexpr std::string_view output_not_opened = "ERROR:\r\n\r\nOutput-file
 inline constexpr std::string_view input_not_opened = "ERROR:\r\n\r\nInput-file couldn't be opened !";
 inline constexpr std::string_view output_not_written = "ERROR:\r\n\r\nOutput-file couldn't be written !";
 inline constexpr std::string_view input_not_read = "ERROR:\r\n\r\nInput-file couldn't be read !";
+inline constexpr std::string_view out_of_memory = "ERROR:\r\n\r\nNot enough memory !";
+// Followed by the reason.
+inline constexpr std::string_view conversion_failed = "ERROR:\r\n\r\nThe conversion failed: ";
 // printf formats, kept as such so every front formats them the same way.
 inline constexpr const char* could_not_open_file = "Couldn't read file: %s\n";
 inline constexpr const char* channels_written = "%d channels written.";

@@ -3,8 +3,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
+#include <new>
 
-#include "convert/conversion.h"
+#include "convert/control_ids.h"
 #include "convert/messages.h"
 
 namespace quorvel {
@@ -56,6 +58,36 @@ bool commit_output(Ui& ui, OutputFile& output) {
     if (output.commit()) return true;
     show_error(ui, messages::output_not_written);
     return false;
+}
+
+}  // namespace quorvel
+
+namespace quorvel {
+
+void run_with_paths(Ui& ui, std::string_view status, FieldRef input_field, FieldRef output_field,
+                    const std::function<void(const std::string&, const std::string&)>& work) {
+    ui.set_cursor(CursorShape::wait);
+    set_status(ui, status);
+    try {
+        // The whole field is the path: a cut path could name another, existing file.
+        const std::string input_path = ui.field_text(input_field.window, input_field.control_id);
+        if (input_path.empty()) {
+            show_error(ui, messages::no_input);
+        } else {
+            const std::string output_path = ui.field_text(output_field.window, output_field.control_id);
+            if (output_path.empty())
+                show_error(ui, messages::no_output);
+            else
+                work(input_path, output_path);
+        }
+    } catch (const std::bad_alloc&) {
+        show_error(ui, messages::out_of_memory);
+    } catch (const std::exception& failure) {
+        show_error(ui, std::string(messages::conversion_failed) + failure.what());
+    } catch (...) {
+        show_error(ui, std::string(messages::conversion_failed) + "unknown error");
+    }
+    ui.set_cursor(CursorShape::arrow);
 }
 
 }  // namespace quorvel

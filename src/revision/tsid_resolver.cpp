@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "convert/control_ids.h"
 #include "convert/messages.h"
 #include "convert/opening.h"
 #include "revision/text_edit.h"
@@ -16,8 +17,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int services_field_id = 902;
-constexpr int bouquets_field_id = 1017;
 constexpr std::string_view placeholder = "tsid=\"????\"";
 constexpr std::string_view transponder_marker = "transponder id=";
 constexpr std::string_view key_start = "SERVICE_ID=";
@@ -294,19 +293,11 @@ void resolve_bouquet_tsids(Ui& ui, const std::string& services_path, const std::
 }
 
 void start_tsid_update(Ui& ui) {
-    ui.set_cursor(CursorShape::wait);
-    set_status(ui, messages::searching_tsid);
-    const std::string services_path = ui.field_text(Window::update_dialog, services_field_id);
-    if (services_path.empty()) {
-        show_error(ui, messages::no_input);
-    } else {
-        const std::string bouquets_path = ui.field_text(Window::main_dialog, bouquets_field_id);
-        if (bouquets_path.empty())
-            show_error(ui, messages::no_output);
-        else
-            resolve_bouquet_tsids(ui, services_path, bouquets_path);
-    }
-    ui.set_cursor(CursorShape::arrow);
+    run_with_paths(ui, messages::searching_tsid, {Window::update_dialog, update_services_field_id},
+                   {Window::main_dialog, bouquets_output_field_id},
+                   [&](const std::string& services_path, const std::string& bouquets_path) {
+                       resolve_bouquet_tsids(ui, services_path, bouquets_path);
+                   });
 }
 
 }  // namespace quorvel

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion.h"
+#include "dispatch/conversion.h"
 #include "platform/file.h"
 #include "support/xml_check.h"
 #include "revision/zapit_fixtures.h"

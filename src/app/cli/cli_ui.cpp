@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "convert/conversion.h"
+#include "convert/control_ids.h"
 #include "platform/file.h"
 #include "revision/tsid_resolver.h"
 
@@ -55,16 +55,16 @@ void CliUi::show_message(std::string_view text, MessageIcon icon) {
 }
 
 void CliUi::run_update_dialog() {
-    fields_[{Window::update_dialog, 902}].clear();
+    fields_[{Window::update_dialog, update_services_field_id}].clear();
     if (!update_services_path) {
-        const std::string bouquets = field_text(Window::main_dialog, 1017);
+        const std::string bouquets = field_text(Window::main_dialog, bouquets_output_field_id);
         if (!holds_placeholder(bouquets)) return;
         std::cout << "tsid placeholders left open; fill them with: quorvel-cli tsid --services "
                      "SERVICES.xml \""
                   << bouquets << "\"\n";
         return;
     }
-    fields_[{Window::update_dialog, 902}] = *update_services_path;
+    fields_[{Window::update_dialog, update_services_field_id}] = *update_services_path;
     start_tsid_update(*this);
 }
 

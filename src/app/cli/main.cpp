@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/cli/cli_ui.h"
-#include "convert/conversion.h"
+#include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
 
 namespace {
@@ -26,7 +26,7 @@ int convert(cli::CliUi& ui, int id, const std::string& input, const std::string&
 // Update button does right after a conversion.
 int fill_tsids(cli::CliUi& ui, const std::string& services, const std::string& bouquets) {
     ui.set_field_text(Window::main_dialog, find_conversion_row(bouquets_old_to_new)->output_field(), bouquets);
-    ui.set_field_text(Window::update_dialog, 902, services);
+    ui.set_field_text(Window::update_dialog, update_services_field_id, services);
     start_tsid_update(ui);
     ui.print_status();
     return ui.reported_error() ? 1 : 0;

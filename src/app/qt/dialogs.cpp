@@ -21,7 +21,7 @@
 #include <limits>
 
 #include "app/output_name.h"
-#include "convert/conversion.h"
+#include "dispatch/conversion.h"
 #include "convert/messages.h"
 #include "revision/tsid_resolver.h"
 

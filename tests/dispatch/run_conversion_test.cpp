@@ -1,5 +1,5 @@
 // The convert-button command: path checks, the opening protocol and what the user sees.
-#include "convert/conversion.h"
+#include "dispatch/conversion.h"
 
 #include <gtest/gtest.h>
 

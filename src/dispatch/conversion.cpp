@@ -1,5 +1,5 @@
 // The convert-button command and the dispatch from a conversion id to its converter.
-#include "convert/conversion.h"
+#include "dispatch/conversion.h"
 
 #include "channellist/channel_list.h"
 #include "convert/messages.h"
@@ -7,12 +7,6 @@
 #include "revision/line_converters.h"
 
 namespace quorvel {
-
-const ConversionRow* find_conversion_row(int id) {
-    for (const auto& row : conversion_rows)
-        if (row.id == id) return &row;
-    return nullptr;
-}
 
 void dispatch_conversion(Ui& ui, const std::string& input_path, const std::string& output_path,
                          int id) {
@@ -39,20 +33,11 @@ void dispatch_conversion(Ui& ui, const std::string& input_path, const std::strin
 }
 
 void run_conversion(Ui& ui, int id) {
-    ui.set_cursor(CursorShape::wait);
-    set_status(ui, "");
-    // The whole field is the path: a cut path could name another, existing file.
-    const std::string input_path = ui.field_text(Window::main_dialog, id - input_field_distance);
-    if (input_path.empty()) {
-        show_error(ui, messages::no_input);
-    } else {
-        const std::string output_path = ui.field_text(Window::main_dialog, id - output_field_distance);
-        if (output_path.empty())
-            show_error(ui, messages::no_output);
-        else
-            dispatch_conversion(ui, input_path, output_path, id);
-    }
-    ui.set_cursor(CursorShape::arrow);
+    run_with_paths(ui, "", {Window::main_dialog, id - input_field_distance},
+                   {Window::main_dialog, id - output_field_distance},
+                   [&](const std::string& input_path, const std::string& output_path) {
+                       dispatch_conversion(ui, input_path, output_path, id);
+                   });
 }
 
 }  // namespace quorvel

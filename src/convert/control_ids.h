@@ -1,13 +1,19 @@
-// The conversion ids, the convert-button command and the dispatch to the converters.
+// The dialog and control ids the core addresses, and the six conversion rows: named once
+// here for the core and every front.
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
 
-#include "platform/ui.h"
-
 namespace quorvel {
+
+inline constexpr int main_dialog_id = 1000;
+inline constexpr int update_dialog_id = 900;
+
+// The one-line status text of the main dialog.
+inline constexpr int status_line_id = 1035;
+// The update dialog's services path field.
+inline constexpr int update_services_field_id = 902;
 
 // The command number of a convert button; it also names the row's fields by fixed
 // distances (input field id - 4, output field id - 1).
@@ -20,9 +26,11 @@ enum ConversionId : int {
     services_new_to_old = 1033,
 };
 
-inline constexpr int status_line_id = 1035;
 inline constexpr int input_field_distance = 4;   // input field = id - 4
 inline constexpr int output_field_distance = 1;  // output field = id - 1
+
+// The bouquets file the update dialog fills: the output field of the old-to-new row.
+inline constexpr int bouquets_output_field_id = bouquets_old_to_new - output_field_distance;
 
 // One row of the main dialog. Shared by every front so ids and texts live in one place.
 struct ConversionRow {
@@ -32,10 +40,10 @@ struct ConversionRow {
     std::string_view source_label;
     std::string_view target_label;
     std::string_view suffix;      // suggested output-name suffix of the row's browse button
-    int input_field() const { return id - input_field_distance; }
-    int browse_button() const { return id - 3; }
-    int target_label_id() const { return id - 2; }
-    int output_field() const { return id - output_field_distance; }
+    constexpr int input_field() const { return id - input_field_distance; }
+    constexpr int browse_button() const { return id - 3; }
+    constexpr int target_label_id() const { return id - 2; }
+    constexpr int output_field() const { return id - output_field_distance; }
 };
 
 inline constexpr std::array<ConversionRow, 6> conversion_rows{{
@@ -48,15 +56,10 @@ inline constexpr std::array<ConversionRow, 6> conversion_rows{{
 }};
 
 // The row of a conversion id, or null for any other number.
-const ConversionRow* find_conversion_row(int id);
-
-// The command of a convert button: wait cursor, empty status line, the two path checks,
-// the converter, arrow cursor.
-void run_conversion(Ui& ui, int id);
-
-// Calls the converter of the id; any other number calls nothing. The converters report
-// to the user themselves, so their result is not passed on.
-void dispatch_conversion(Ui& ui, const std::string& input_path, const std::string& output_path,
-                         int id);
+constexpr const ConversionRow* find_conversion_row(int id) {
+    for (const auto& row : conversion_rows)
+        if (row.id == id) return &row;
+    return nullptr;
+}
 
 }  // namespace quorvel
