@@ -301,6 +301,14 @@ bool OutputFile::write(std::string_view text) {
     return !error_;
 }
 
+bool OutputFile::write_bytes(std::string_view bytes) {
+    if (error_ || !stream_) return false;
+    if (!spend(active_faults.write_budget, bytes.size()) ||
+        std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size())
+        error_ = true;
+    return !error_;
+}
+
 bool OutputFile::flush() {
     if (!stream_ || std::fflush(stream_) != 0) error_ = true;
     return !error_;

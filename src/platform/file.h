@@ -73,6 +73,9 @@ public:
 
     // False once any write has failed (the failure sticks).
     bool write(std::string_view text);
+    // Writes the bytes as they are, without the line-end translation: for text that
+    // already holds its CR LF line ends.
+    bool write_bytes(std::string_view bytes);
     bool flush();
     bool has_error() const { return error_; }
     // Closes the temporary file and moves it over the target. False, with the target
