@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "api4/api4_export.h"
 #include "app/cli/cli_ui.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
@@ -71,6 +72,18 @@ int main(int argc, char** argv) {
     tsid->add_option("--services", services, "services.xml whose transponders give the tsids")->required();
     tsid->add_option("BOUQUETS", bouquets_path, "The bouquets.xml to fill")->required();
 
+    // Export for current receivers. The position is checked by the export itself, so a
+    // missing one is reported like every other error of the conversion, with exit code 1.
+    Api4Paths api4_paths;
+    auto* api4 = app.add_subcommand("api4", "Export a DVB list or a services.xml (with bouquets) to the zapit api 4 "
+                                            "format of current receivers");
+    api4->add_option("--position", api4_paths.position, "Satellite position: 19.2E, 13E, 30.0W, or tenths (192, -300)");
+    api4->add_option("--satellites", api4_paths.satellites, "The receiver's satellites.xml: system and modulation");
+    api4->add_option("--bouquets", api4_paths.bouquets, "bouquets.xml (old or new layout) to write as ubouquets.xml");
+    api4->add_option("INPUT", api4_paths.input, "A DVB channel list or a services.xml (old or new layout)")->required();
+    api4->add_option("OUTDIR", api4_paths.output_folder, "Folder that receives services.xml (and ubouquets.xml)")
+        ->required();
+
     try {
         app.parse(argc, argv);
         if (*bouquets && *bouquets_services && direction != "new")
@@ -89,5 +102,10 @@ int main(int argc, char** argv) {
     if (*services_command)
         return convert(ui, direction == "new" ? services_old_to_new : services_new_to_old, input, output);
     if (*tsid) return fill_tsids(ui, services, bouquets_path);
+    if (*api4) {
+        export_api4(ui, api4_paths);
+        ui.print_status();
+        return ui.reported_error() ? 1 : 0;
+    }
     return 2;
 }

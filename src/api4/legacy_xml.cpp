@@ -1,0 +1,299 @@
+// The legacy zapit files and satellites.xml through libxml2, mapped into api 4 units.
+#include "api4/legacy_xml.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "convert/opening.h"
+
+namespace quorvel {
+
+namespace {
+
+// No network, no DTD loading, no entity substitution: a channel list needs none of them,
+// and each is a way for a hostile file to reach outside itself. Errors are collected, not
+// printed. Big line numbers keep positions right in long lists.
+constexpr int parse_options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+
+struct DocumentFree {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+struct ContextFree {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+using Document = std::unique_ptr<xmlDoc, DocumentFree>;
+
+bool named(const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+std::optional<std::string> attribute(const xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!value) return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+bool has_attribute(const xmlNode* node, const char* name) {
+    return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
+}
+
+// The parser goes on reporting after the first fault; the first is the one to show.
+struct FirstProblem {
+    bool seen = false;
+    int line = 0;
+    int column = 0;
+    std::string message;
+};
+
+void keep_first_problem(void* data, xmlErrorPtr problem) {
+    auto* context = static_cast<xmlParserCtxt*>(data);
+    auto* first = static_cast<FirstProblem*>(context->_private);
+    if (first->seen || !problem || problem->level < XML_ERR_ERROR) return;
+    first->seen = true;
+    first->line = problem->line;
+    first->column = problem->int2;
+    first->message = problem->message ? problem->message : "";
+}
+
+std::string trimmed_message(const std::string& message) {
+    std::string text = message.empty() ? "not well-formed" : message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// Reads attributes of one file and remembers the first problem, with its line.
+class Reader {
+public:
+    explicit Reader(std::string_view file_name) : file_name_(file_name) {}
+
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    void fail(const xmlNode* node, const std::string& what) {
+        if (failed()) return;
+        error_ = format_text("ERROR:\r\n\r\n'%.*s', line %ld: %s", static_cast<int>(file_name_.size()),
+                             file_name_.data(), xmlGetLineNo(node), what.c_str());
+    }
+
+    // Hexadecimal ids (either letter case), at most 16 bits.
+    std::optional<unsigned> hex(const xmlNode* node, const char* name, bool required) {
+        return number(node, name, required, 16, 0xFFFF);
+    }
+    std::optional<unsigned> decimal(const xmlNode* node, const char* name, bool required,
+                                    unsigned long long limit = UINT32_MAX) {
+        return number(node, name, required, 10, limit);
+    }
+    std::optional<int> signed_decimal(const xmlNode* node, const char* name) {
+        auto text = attribute(node, name);
+        if (!text) return std::nullopt;
+        const bool negative = !text->empty() && text->front() == '-';
+        auto value = parse(negative ? text->substr(1) : *text, 10, INT_MAX);
+        if (!value) {
+            fail(node, format_text("%s=\"%s\" is not a number", name, text->c_str()));
+            return std::nullopt;
+        }
+        return negative ? -static_cast<int>(*value) : static_cast<int>(*value);
+    }
+
+private:
+    static std::optional<unsigned long long> parse(const std::string& text, int base, unsigned long long limit) {
+        if (text.empty() || text.size() > 12) return std::nullopt;
+        unsigned long long value = 0;
+        for (char c : text) {
+            int digit;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            else return std::nullopt;
+            value = value * base + digit;
+        }
+        if (value > limit) return std::nullopt;
+        return value;
+    }
+
+    std::optional<unsigned> number(const xmlNode* node, const char* name, bool required, int base,
+                                   unsigned long long limit) {
+        auto text = attribute(node, name);
+        if (!text) {
+            if (required) fail(node, format_text("<%s> has no %s", reinterpret_cast<const char*>(node->name), name));
+            return std::nullopt;
+        }
+        auto value = parse(*text, base, limit);
+        if (!value) {
+            fail(node, format_text("%s=\"%s\" is not a valid %s", name, text->c_str(),
+                                   base == 16 ? "hexadecimal number" : "number"));
+            return std::nullopt;
+        }
+        return static_cast<unsigned>(*value);
+    }
+
+    std::string_view file_name_;
+    std::string error_;
+};
+
+template <typename Visit>
+void for_each_child(const xmlNode* parent, const char* name, Visit visit) {
+    for (const xmlNode* child = parent->children; child; child = child->next)
+        if (named(child, name)) visit(child);
+}
+
+// The new layout marks its sats with a position and its transponders with an inversion;
+// the old one has neither.
+bool is_new_layout(const xmlNode* root) {
+    bool found = false;
+    for_each_child(root, "sat", [&](const xmlNode* sat) {
+        if (has_attribute(sat, "position")) found = true;
+        for_each_child(sat, "transponder", [&](const xmlNode* ts) {
+            if (has_attribute(ts, "inversion")) found = true;
+        });
+    });
+    return found;
+}
+
+void read_services(const xmlNode* root, Reader& reader, LegacyXml& out) {
+    const bool new_layout = is_new_layout(root);
+    for_each_child(root, "sat", [&](const xmlNode* sat_node) {
+        Api4Sat sat;
+        sat.name = api4_name(attribute(sat_node, "name").value_or(""));
+        for_each_child(sat_node, "transponder", [&](const xmlNode* node) {
+            Api4Transponder ts;
+            ts.transport_stream_id = reader.hex(node, "id", true).value_or(0);
+            ts.original_network_id = reader.hex(node, "onid", true).value_or(0);
+            ts.frequency_khz = frequency_in_khz(reader.decimal(node, "frequency", true).value_or(0));
+            ts.symbol_rate = symbol_rate_in_symbols(reader.decimal(node, "symbol_rate", true).value_or(0));
+            const auto fec = reader.decimal(node, "fec_inner", false, 255);
+            ts.fec = new_layout ? fec_from_new_layout(fec) : fec_from_old_layout(fec);
+            ts.polarization = reader.decimal(node, "polarization", false, 255).value_or(0);
+            for_each_child(node, "channel", [&](const xmlNode* channel) {
+                Api4Service service;
+                service.service_id = reader.hex(channel, "service_id", true).value_or(0);
+                service.name = api4_name(attribute(channel, "name").value_or(""));
+                service.service_type = reader.hex(channel, "service_type", true).value_or(0);
+                ts.services.push_back(std::move(service));
+            });
+            sat.transponders.push_back(std::move(ts));
+        });
+        out.sats.push_back(std::move(sat));
+    });
+}
+
+void read_bouquets(const xmlNode* root, Reader& reader, LegacyXml& out) {
+    for_each_child(root, "Bouquet", [&](const xmlNode* node) {
+        LegacyBouquet bouquet;
+        bouquet.name = api4_name(attribute(node, "name").value_or(""));
+        bouquet.hidden = attribute(node, "hidden").value_or("0");
+        bouquet.locked = attribute(node, "locked").value_or("0");
+        for_each_child(node, "channel", [&](const xmlNode* channel_node) {
+            LegacyBouquetChannel channel;
+            channel.service_id = reader.hex(channel_node, "serviceID", true).value_or(0);
+            channel.name = api4_name(attribute(channel_node, "name").value_or(""));
+            channel.original_network_id = reader.hex(channel_node, "onid", false);
+            // A placeholder the tsid update left open names no transport stream.
+            if (attribute(channel_node, "tsid").value_or("") != "????")
+                channel.transport_stream_id = reader.hex(channel_node, "tsid", false);
+            bouquet.channels.push_back(std::move(channel));
+        });
+        out.bouquets.push_back(std::move(bouquet));
+    });
+}
+
+void read_satellites(const xmlNode* root, Reader& reader, LegacyXml& out) {
+    for_each_child(root, "sat", [&](const xmlNode* sat) {
+        const auto position = reader.signed_decimal(sat, "position");
+        if (!position) return;
+        for_each_child(sat, "transponder", [&](const xmlNode* node) {
+            KnownTransponder known;
+            known.position = *position;
+            known.frequency_khz = frequency_in_khz(reader.decimal(node, "frequency", true).value_or(0));
+            known.polarization = reader.decimal(node, "polarization", false, 255).value_or(0);
+            known.fec = reader.decimal(node, "fec_inner", false, 255);
+            known.system = reader.decimal(node, "system", false, 255).value_or(0);
+            known.modulation = reader.decimal(node, "modulation", false, 255).value_or(0);
+            out.transponders.push_back(known);
+        });
+    });
+}
+
+XmlKind kind_of(const xmlNode* root) {
+    if (named(root, "satellites")) return XmlKind::satellites;
+    // A document that already says which api it is written for is not a legacy file.
+    if (!named(root, "zapit") || has_attribute(root, "api")) return XmlKind::unknown;
+    for (const xmlNode* child = root->children; child; child = child->next)
+        if (named(child, "Bouquet")) return XmlKind::bouquets;
+    return XmlKind::services;
+}
+
+}  // namespace
+
+std::uint32_t frequency_in_khz(std::uint32_t value) { return value < 20000 ? value * 1000 : value; }
+std::uint32_t symbol_rate_in_symbols(std::uint32_t value) { return value < 50000 ? value * 1000 : value; }
+
+unsigned fec_from_new_layout(std::optional<unsigned> value) {
+    if (!value || *value == 0) return fec_auto;
+    return *value;
+}
+
+unsigned fec_from_old_layout(std::optional<unsigned> value) {
+    if (!value) return fec_auto;
+    switch (*value) {
+    case 0: return fec_auto;
+    case 4: return 5;   // 5/6
+    case 5: return 7;   // 7/8
+    case 15: return 0;  // none
+    default: return *value;
+    }
+}
+
+bool read_legacy_xml(std::string_view bytes, std::string_view file_name, LegacyXml& out, std::string& error) {
+    const std::string name(file_name);
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        error = format_text("ERROR:\r\n\r\n'%s' is too large to be a channel list.", name.c_str());
+        return false;
+    }
+    xmlInitParser();
+    std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
+    if (!context) throw std::bad_alloc();
+    FirstProblem first;
+    context->_private = &first;
+    context->sax->serror = keep_first_problem;
+    Document document(xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                        name.c_str(), nullptr, parse_options));
+    if (!document || !context->wellFormed) {
+        if (first.seen && first.line > 0)
+            error = format_text("ERROR:\r\n\r\nThe XML of '%s' is malformed at line %d, column %d: %s", name.c_str(),
+                                first.line, first.column, trimmed_message(first.message).c_str());
+        else
+            error = format_text("ERROR:\r\n\r\nThe XML of '%s' is malformed: %s", name.c_str(),
+                                trimmed_message(first.message).c_str());
+        return false;
+    }
+    const xmlNode* root = xmlDocGetRootElement(document.get());
+    // Channel lists declare no DTD; one that does may define entities we will not expand.
+    if (document->intSubset || !root) {
+        error = format_text("ERROR:\r\n\r\n'%s' declares a document type; channel lists have none.", name.c_str());
+        return false;
+    }
+    out = LegacyXml{};
+    out.kind = kind_of(root);
+    Reader reader(file_name);
+    switch (out.kind) {
+    case XmlKind::services: read_services(root, reader, out); break;
+    case XmlKind::bouquets: read_bouquets(root, reader, out); break;
+    case XmlKind::satellites: read_satellites(root, reader, out); break;
+    case XmlKind::unknown: break;
+    }
+    if (reader.failed()) {
+        error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,81 @@
+// A DVB list straight to api 4 and by way of either zapit layout gives the same files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api4/api4_export.h"
+#include "channellist/channel_fixture.h"
+#include "channellist/channel_list.h"
+#include "convert/control_ids.h"
+#include "support/xml_check.h"
+
+namespace quorvel {
+namespace {
+
+using testing::Channel;
+using testing::channel_bytes;
+using testing::FakeUi;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+struct Exported {
+    bool ok;
+    Api4Documents documents;
+    std::string error;
+};
+
+Exported export_bytes(const std::string& bytes, const std::string& bouquets) {
+    Exported result;
+    Api4Request request{"19.2E", {"list", bytes}, std::nullopt, Api4Source{"bouquets.xml", bouquets}};
+    result.ok = make_api4_documents(request, result.documents, result.error);
+    return result;
+}
+
+TEST(Api4RoundTrip, BothLayoutsGiveWhatTheListGives) {
+    // Every FEC code both layouts carry alike; frequencies and symbol rates of five digits
+    // and service types below 10, written the same way in every version of the layouts;
+    // names with markup, Latin-1 letters and bytes the layouts drop.
+    const std::uint8_t fec_codes[] = {2, 3, 4, 6, 7};
+    std::string list;
+    for (int i = 0; i < 10; ++i) {
+        Channel c;
+        c.tsid = static_cast<std::uint16_t>(0x0400 + i / 2);
+        c.sid = static_cast<std::uint16_t>(0x6d00 + (i * 37) % 23);
+        c.onid = static_cast<std::uint16_t>(1 + i % 3);
+        c.frequency = static_cast<std::uint16_t>(10700 + 147 * (i / 2));
+        c.symbol_rate = i % 4 == 0 ? 22000 : 27500;
+        c.fec = fec_codes[(i / 2) % 5];
+        c.polarization = static_cast<std::uint8_t>(i % 2);
+        c.service_type = static_cast<std::uint8_t>(1 + i % 9);
+        c.name = i == 0 ? "Sat \xC4lpha & <Co>" : "K\xE4nal \"" + std::to_string(i) + "\"\x8A\t'";
+        list += channel_bytes(c);
+    }
+    const std::string bouquets =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<zapit>\n<Bouquet name=\"All\" hidden=\"0\" locked=\"0\">\n"
+        "<channel serviceID=\"6d00\" name=\"x\" onid=\"0001\"/>\n"
+        "<channel serviceID=\"6d0e\" name=\"K\xC4NAL &quot;1&quot;'\"/>\n"
+        "</Bouquet>\n</zapit>\n";
+
+    const auto direct = export_bytes(list, bouquets);
+    ASSERT_TRUE(direct.ok) << direct.error;
+    EXPECT_TRUE(testing::xml_text_is_well_formed(direct.documents.services));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(direct.documents.bouquets));
+    EXPECT_EQ(direct.documents.counts.channels, 10);
+    EXPECT_EQ(direct.documents.counts.transponders, 5);
+    EXPECT_EQ(direct.documents.counts.unmatched_entries, 0);
+
+    TempDir dir;
+    write_file(dir.path("list.dvb"), list);
+    for (int id : {dvb_to_xml_new, dvb_to_xml_old}) {
+        FakeUi ui;
+        ASSERT_EQ(convert_channel_list(ui, dir.path("list.dvb"), dir.path("layout.xml"), id), 1);
+        const auto by_layout = export_bytes(read_file(dir.path("layout.xml")), bouquets);
+        ASSERT_TRUE(by_layout.ok) << by_layout.error;
+        EXPECT_EQ(by_layout.documents.services, direct.documents.services) << id;
+        EXPECT_EQ(by_layout.documents.bouquets, direct.documents.bouquets) << id;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
