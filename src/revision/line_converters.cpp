@@ -19,6 +19,8 @@ enum class StepKind {
     remove_attribute,      // the first anchor's whole attribute, each exact occurrence
 };
 
+// Patterns, anchors and guards count only where they begin outside every quoted value, so
+// a channel named "Info onid=3" keeps its name as it is.
 struct Step {
     StepKind kind;
     std::string_view pattern;
@@ -26,10 +28,12 @@ struct Step {
     // The step is skipped on a line that already holds this, so no element gets an
     // attribute twice and a file converted there and back comes out as it went in.
     std::string_view unless_line_holds = {};
+    // Line ends are no markup: they are normalised wherever they stand.
+    bool also_in_quotes = false;
 };
 
 // Twice, so that CR CR LF also ends up as one line feed; the output writes it as CR LF.
-constexpr Step crlf_to_lf{StepKind::replace, "\r\n", "\n"};
+constexpr Step crlf_to_lf{StepKind::replace, "\r\n", "\n", {}, true};
 
 constexpr Step services_old_to_new_steps[] = {
     crlf_to_lf,
@@ -81,7 +85,7 @@ std::span<const Step> steps_of(RuleSet rules) {
 // Offset just behind the closing quote of the value that directly follows the first
 // anchor, npos when the anchor is missing or not followed by a value closed on the line.
 std::size_t end_of_quoted_value(const std::string& line, std::string_view anchor, std::size_t* anchor_at) {
-    const std::size_t found = find_text(anchor, line);
+    const std::size_t found = find_unquoted(anchor, line);
     if (found == std::string::npos) return std::string::npos;
     const std::size_t opening = found + anchor.size();
     if (opening >= line.size() || line[opening] != '"') return std::string::npos;
@@ -92,11 +96,14 @@ std::size_t end_of_quoted_value(const std::string& line, std::string_view anchor
 }
 
 void apply_step(const Step& step, std::string& line) {
-    if (!step.unless_line_holds.empty() && find_text(step.unless_line_holds, line) != std::string::npos)
+    if (!step.unless_line_holds.empty() && find_unquoted(step.unless_line_holds, line) != std::string::npos)
         return;
     switch (step.kind) {
     case StepKind::replace:
-        replace_all(line, step.pattern, step.text);
+        if (step.also_in_quotes)
+            replace_all(line, step.pattern, step.text);
+        else
+            replace_unquoted(line, step.pattern, step.text);
         return;
     case StepKind::insert_behind_value: {
         const std::size_t behind = end_of_quoted_value(line, step.pattern, nullptr);
@@ -108,7 +115,7 @@ void apply_step(const Step& step, std::string& line) {
         const std::size_t behind = end_of_quoted_value(line, step.pattern, &start);
         if (behind == std::string::npos) return;
         const std::string attribute = line.substr(start, behind - start);
-        replace_all(line, attribute, "");
+        replace_unquoted(line, attribute, "");
         return;
     }
     }

@@ -16,4 +16,9 @@ std::size_t find_text(std::string_view pattern, std::string_view text, std::size
 // replacement that holds the pattern is applied once per occurrence. Empty pattern: no change.
 void replace_all(std::string& text, std::string_view pattern, std::string_view replacement);
 
+// The same two for the occurrences that begin outside every quoted attribute value: behind
+// an even number of double quotes, counted from the start of the line.
+std::size_t find_unquoted(std::string_view pattern, std::string_view line, std::size_t from = 0);
+void replace_unquoted(std::string& line, std::string_view pattern, std::string_view replacement);
+
 }  // namespace quorvel

@@ -49,5 +49,34 @@ TEST(ReplaceAll, LeftToRightNeverSearchingInsertedText) {
     }
 }
 
+TEST(FindText, UnquotedCountsTheQuotesFromTheLineStart) {
+    constexpr std::size_t none = std::string_view::npos;
+    struct Case { std::string_view line; std::size_t from, expected; };
+    const Case cases[] = {
+        {"a=\"a=\" a=", 0, 0},
+        {"a=\"a=\" a=", 1, 7},      // the one in quotes is passed over
+        {"\"a=\" a=", 0, 5},
+        {"\"a=", 0, none},          // a quote left open runs to the line end
+        {"\"\"a=", 0, 2},           // an empty value closes at once
+        {"\"x\" \"a=\" a=", 5, 9},  // quotes in front of from still count
+    };
+    for (const auto& c : cases) EXPECT_EQ(find_unquoted("a=", c.line, c.from), c.expected) << c.line;
+}
+
+TEST(ReplaceAll, UnquotedReplacesOnlyOutsideValues) {
+    struct Case { std::string line, expected; };
+    const Case cases[] = {
+        {"onid=\"1\" name=\"onid=\" onid=", "X\"1\" name=\"onid=\" X"},
+        {"\"onid=", "\"onid="},
+        {"onid=onid=", "XX"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.line;
+        replace_unquoted(line, "onid=", "X");
+        EXPECT_EQ(line, c.expected) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -158,6 +158,30 @@ TEST(TsidResolver, MatchingRules) {
     }
 }
 
+TEST(TsidResolver, CarriageReturnAloneEndsALineInBothFiles) {
+    // Each channel under its own transponder, every line ended by CR alone (or the file's
+    // end): read as one line, every placeholder would get the first channel's tsid.
+    const std::string services = declaration + "\r<zapit>\r<transponder id=\"0401\">\r"
+                                 "<channel service_id=\"0001\" name=\"One\"/>\r<transponder id=\"0402\">\r"
+                                 "<channel service_id=\"0002\" name=\"Two\"/>\r</zapit>";
+    std::string bouquets = "<zapit>\r<channel serviceID=\"0002\" name=\"Two\" tsid=\"????\"/>\r"
+                           "<channel serviceID=\"0001\" name=\"One\" tsid=\"????\"/>\r</zapit>\r";
+    FakeUi ui;
+    EXPECT_EQ(fill_bouquet_tsids(ui, services, bouquets), 1);
+    EXPECT_EQ(bouquets, "<zapit>\r<channel serviceID=\"0002\" name=\"Two\" tsid=\"0402\"/>\r"
+                        "<channel serviceID=\"0001\" name=\"One\" tsid=\"0401\"/>\r</zapit>\r");
+    EXPECT_EQ(ui.status_texts().back(), " (4) lines converted");
+    EXPECT_TRUE(ui.messages().empty());
+
+    // CR LF stays one line end; a CR before it ends a line of its own.
+    std::string mixed = "<c serviceID=\"0001\" name=\"One\" tsid=\"????\"/>\r\r\n<c tsid=\"????\"/>\r\n";
+    FakeUi mixed_ui;
+    fill_bouquet_tsids(mixed_ui, services, mixed);
+    EXPECT_EQ(mixed, "<c serviceID=\"0001\" name=\"One\" tsid=\"0401\"/>\r\r\n<c tsid=\"????\"/>\r\n");
+    EXPECT_EQ(mixed_ui.status_texts().back(), " (3) lines converted");
+    EXPECT_EQ(mixed_ui.messages(), std::vector<std::string>{info_box(1)});
+}
+
 TEST(TsidResolver, CountsEveryLineAndReportsEveryLineStillOpen) {
     TempDir dir;
     write_file(dir.path("services.xml"), example_services);
