@@ -33,9 +33,9 @@ Exported export_bytes(const std::string& bytes, const std::string& bouquets) {
 }
 
 TEST(Api4RoundTrip, BothLayoutsGiveWhatTheListGives) {
-    // Every FEC code both layouts carry alike; frequencies and symbol rates of five digits
-    // and service types below 10, written the same way in every version of the layouts;
-    // names with markup, Latin-1 letters and bytes the layouts drop.
+    // Every FEC code both layouts carry alike; frequencies and symbol rates from the lowest
+    // real ones (950 MHz, 1,000 kS/s) up, and service types on both sides of 10; names
+    // with markup, Latin-1 letters and bytes the layouts drop.
     const std::uint8_t fec_codes[] = {2, 3, 4, 6, 7};
     std::string list;
     for (int i = 0; i < 10; ++i) {
@@ -43,11 +43,11 @@ TEST(Api4RoundTrip, BothLayoutsGiveWhatTheListGives) {
         c.tsid = static_cast<std::uint16_t>(0x0400 + i / 2);
         c.sid = static_cast<std::uint16_t>(0x6d00 + (i * 37) % 23);
         c.onid = static_cast<std::uint16_t>(1 + i % 3);
-        c.frequency = static_cast<std::uint16_t>(10700 + 147 * (i / 2));
-        c.symbol_rate = i % 4 == 0 ? 22000 : 27500;
+        c.frequency = static_cast<std::uint16_t>(i < 2 ? 950 : i < 4 ? 3794 : 10700 + 147 * (i / 2));
+        c.symbol_rate = i % 4 == 0 ? 1000 : i % 4 == 1 ? 6111 : 27500;
         c.fec = fec_codes[(i / 2) % 5];
         c.polarization = static_cast<std::uint8_t>(i % 2);
-        c.service_type = static_cast<std::uint8_t>(1 + i % 9);
+        c.service_type = static_cast<std::uint8_t>(i % 3 == 0 ? 0x19 : 1 + i % 9);
         c.name = i == 0 ? "Sat \xC4lpha & <Co>" : "K\xE4nal \"" + std::to_string(i) + "\"\x8A\t'";
         list += channel_bytes(c);
     }
@@ -67,9 +67,10 @@ TEST(Api4RoundTrip, BothLayoutsGiveWhatTheListGives) {
 
     TempDir dir;
     write_file(dir.path("list.dvb"), list);
-    for (int id : {dvb_to_xml_new, dvb_to_xml_old}) {
+    for (ZapitLayout layout : {ZapitLayout::new_layout, ZapitLayout::old_layout}) {
+        const int id = layout == ZapitLayout::new_layout ? 0 : 1;
         FakeUi ui;
-        ASSERT_EQ(convert_channel_list(ui, dir.path("list.dvb"), dir.path("layout.xml"), id), 1);
+        ASSERT_EQ(convert_channel_list(ui, dir.path("list.dvb"), dir.path("layout.xml"), layout), 1);
         const auto by_layout = export_bytes(read_file(dir.path("layout.xml")), bouquets);
         ASSERT_TRUE(by_layout.ok) << by_layout.error;
         EXPECT_EQ(by_layout.documents.services, direct.documents.services) << id;
