@@ -19,8 +19,15 @@ std::size_t bytes_of(const RecordList* list, std::int32_t elements) {
     return static_cast<std::size_t>(elements) * static_cast<std::size_t>(list->element_size);
 }
 
+// Blocks of about this size: large enough that a long list needs few of them, small
+// enough that a short one wastes little.
+constexpr std::size_t block_bytes = 256 * 1024;
+
+std::int32_t slots_per_block(const RecordList* list) { return std::int32_t{1} << list->block_bits; }
+
 unsigned char* slot_bytes(RecordList* list, std::uint32_t slot) {
-    return list->slots.get() + bytes_of(list, static_cast<std::int32_t>(slot));
+    const std::uint32_t within = slot & static_cast<std::uint32_t>(slots_per_block(list) - 1);
+    return list->blocks[slot >> list->block_bits].get() + bytes_of(list, static_cast<std::int32_t>(within));
 }
 
 unsigned char* element_at(RecordList* list, std::int32_t position) {
@@ -31,31 +38,26 @@ bool in_range(const RecordList* list, std::int32_t position) {
     return position >= 1 && position <= list->count;
 }
 
-// realloc rather than new: a large block then grows where it lies (the C library remaps
-// it) instead of being copied into fresh memory, which would touch twice the memory and
-// double the peak while the list is read in.
-template <typename T>
-bool resize_block(std::unique_ptr<T, FreeBlock>& block, std::size_t bytes) {
-    void* grown = std::realloc(block.get(), bytes);
-    if (!grown) return false;
-    (void)block.release();
-    block.reset(static_cast<T*>(grown));
-    return true;
-}
-
 bool make_room(RecordList* list, std::int32_t more) {
     const std::int64_t needed = std::int64_t{list->count} + more;
-    if (needed <= list->capacity) return true;
     // Positions are 32-bit, and a 32-bit system cannot address more bytes than size_t counts.
-    const auto most = static_cast<std::int64_t>(std::min<std::uint64_t>(
-        std::numeric_limits<std::int32_t>::max(), SIZE_MAX / std::max(bytes_of(list, 1), sizeof(std::uint32_t))));
-    if (needed > most) return false;
+    const auto most = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(std::numeric_limits<std::int32_t>::max(), SIZE_MAX / sizeof(std::uint32_t)));
+    if (needed > most || static_cast<std::size_t>(list->element_size) > SIZE_MAX / static_cast<std::size_t>(slots_per_block(list)))
+        return false;
+    try {
+        while (std::int64_t{slots_per_block(list)} * static_cast<std::int64_t>(list->blocks.size()) < needed)
+            list->blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes_of(list, slots_per_block(list))));
+    } catch (const std::bad_alloc&) {
+        return false;  // the blocks already made stay for later
+    }
+    if (needed <= list->capacity) return true;
     const auto capacity = static_cast<std::int32_t>(
         std::min(std::max<std::int64_t>({needed, std::int64_t{list->capacity} * 2, 16}), most));
-    // Each block keeps its contents when the other one fails to grow, so a failure leaves
-    // the list as it was, only with more room in one of them.
-    if (!resize_block(list->slots, bytes_of(list, capacity))) return false;
-    if (!resize_block(list->slot_at, static_cast<std::size_t>(capacity) * sizeof(std::uint32_t))) return false;
+    void* grown = std::realloc(list->slot_at.get(), static_cast<std::size_t>(capacity) * sizeof(std::uint32_t));
+    if (!grown) return false;
+    (void)list->slot_at.release();
+    list->slot_at.reset(static_cast<std::uint32_t*>(grown));
     list->capacity = capacity;
     return true;
 }
@@ -64,22 +66,10 @@ RecordList* make_header(std::int32_t element_size, ElementComparator compare, st
     auto* list = new (std::nothrow) RecordList;
     if (!list) return nullptr;
     list->element_size = element_size;
+    list->block_bits = std::bit_width(std::max<std::size_t>(1, block_bytes / static_cast<std::size_t>(element_size))) - 1;
     list->compare = compare;
     list->order = order;
     return list;
-}
-
-// Slot s at position s + 1 for every element, so the positions from..count are one run
-// of bytes. Copies every element once.
-bool put_in_position_order(RecordList* list) {
-    const std::size_t size = bytes_of(list, 1);
-    std::unique_ptr<unsigned char, FreeBlock> ordered(static_cast<unsigned char*>(std::malloc(bytes_of(list, list->capacity))));
-    if (!ordered) return false;
-    for (std::int32_t position = 1; position <= list->count; ++position)
-        std::memcpy(ordered.get() + bytes_of(list, position - 1), element_at(list, position), size);
-    list->slots = std::move(ordered);
-    for (std::int32_t k = 0; k < list->count; ++k) list->slot_at.get()[k] = static_cast<std::uint32_t>(k);
-    return true;
 }
 
 bool matches(int result, int direction) {
@@ -269,17 +259,32 @@ RecordList* list_split(RecordList* list) {
     RecordList* tail = make_header(list->element_size, list->compare, list->order);
     if (!tail) return nullptr;
     const std::int32_t kept = list->cursor - 1;
-    const std::int32_t moved = list->count - kept;
-    if (!make_room(tail, moved) || !put_in_position_order(list)) {
+    std::uint32_t* slot_at = list->slot_at.get();
+    std::vector<std::uint32_t> gaps;  // slots below kept that the moved elements leave free
+    try {
+        gaps.reserve(static_cast<std::size_t>(list->count - kept));
+    } catch (const std::bad_alloc&) {
         list_destroy(tail);
         return nullptr;
     }
-    std::memcpy(tail->slots.get(), slot_bytes(list, static_cast<std::uint32_t>(kept)), bytes_of(list, moved));
-    for (std::int32_t k = 0; k < moved; ++k) tail->slot_at.get()[k] = static_cast<std::uint32_t>(k);
-    tail->count = moved;
-    tail->cursor = 1;
+    if (!make_room(tail, list->count - kept)) {
+        list_destroy(tail);
+        return nullptr;
+    }
+    for (std::int32_t position = kept + 1; position <= list->count; ++position) {
+        list_add(tail, element_at(list, position), 1);
+        if (slot_at[position - 1] < static_cast<std::uint32_t>(kept)) gaps.push_back(slot_at[position - 1]);
+    }
+    // The kept elements move out of the slots from kept up into those gaps.
+    auto gap = gaps.begin();
+    for (std::int32_t position = 1; position <= kept; ++position) {
+        if (slot_at[position - 1] < static_cast<std::uint32_t>(kept)) continue;
+        std::memcpy(slot_bytes(list, *gap), element_at(list, position), bytes_of(list, 1));
+        slot_at[position - 1] = *gap++;
+    }
     list->count = kept;
     list->cursor = kept;
+    tail->cursor = 1;
     return tail;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -26,14 +27,16 @@ struct RecordList {
     ElementComparator compare = nullptr;
     std::int32_t cursor = 0;  // position of the current element; 0 exactly while the list is empty
 
-    // The element copies lie side by side in one block, in slots 0 to count - 1, and stay
-    // in their slot while positions change: slot_at[position - 1] names the slot of the
-    // element at a position, so inserting, swapping and sorting move slot numbers only.
-    // Both blocks hold room for capacity entries.
-    std::unique_ptr<unsigned char, FreeBlock> slots;
-    std::unique_ptr<std::uint32_t, FreeBlock> slot_at;
+    // The element copies lie side by side in slots 0 to count - 1, 2 to the power of
+    // block_bits slots to a block, and stay in their slot while positions change: slot_at[position - 1] names
+    // the slot of the element at a position, so inserting, swapping and sorting move slot
+    // numbers only. A full block is never moved or copied: more elements get a new one.
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    int block_bits = 0;
+    std::unique_ptr<std::uint32_t, FreeBlock> slot_at;  // room for capacity entries
     std::int32_t capacity = 0;
 };
+
 
 // Null when the element size is not positive or no memory is left.
 RecordList* list_create(std::int32_t element_size, ElementComparator compare, std::int32_t order);
@@ -57,8 +60,8 @@ int list_find_next(RecordList* list, const void* key, ElementTest test, int dire
 int list_search_sorted(RecordList* list, const void* key, ElementTest test, void* destination);
 int list_step(RecordList* list, void* destination, int direction);
 int list_for_each(RecordList* list, ElementVisitor visit);
-// The list's own copy, valid until the list next gains or loses an element (elements share
-// one block, which may move as it grows or closes a gap).
+// The list's own copy, valid until the list next loses an element (a removal or a split
+// may move another element into the gap) or is destroyed.
 void* list_peek(RecordList* list, std::int32_t position);
 int list_insert_sorted(RecordList* list, const void* element);
 int list_replace(RecordList* list, const void* element);

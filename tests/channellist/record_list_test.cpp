@@ -246,10 +246,13 @@ std::string words_of(const std::vector<Item>& items) {
 
 TEST(RecordList, RandomEditsAgreeWithAPlainArray) {
     // Positions change by moving slot numbers while removals and splits move elements
-    // between slots; a plain array with a cursor shows where the two drift apart.
+    // between slots; a plain array with a cursor shows where the two drift apart. Large
+    // elements spread a list over many blocks.
     std::mt19937 random(7);
     for (int round = 0; round < 40; ++round) {
-        ListPtr list(list_create(sizeof(Item), nullptr, 0));
+        const std::int32_t element_size = round % 2 ? 8000 : sizeof(Item);
+        std::vector<char> element(static_cast<std::size_t>(element_size));
+        ListPtr list(list_create(element_size, nullptr, 0));
         std::vector<Item> model;
         int cursor = 0;
         for (int step = 0; step < 150; ++step) {
@@ -264,7 +267,8 @@ TEST(RecordList, RandomEditsAgreeWithAPlainArray) {
                 const int position = n == 0 || mode < 0 ? 1 : mode == 0 ? cursor + 1 : n + 1;
                 model.insert(model.begin() + position - 1, item);
                 cursor = position;
-                ASSERT_EQ(list_add(list.get(), &item, mode), 1);
+                std::memcpy(element.data(), &item, sizeof item);
+                ASSERT_EQ(list_add(list.get(), element.data(), mode), 1);
                 break;
             }
             case 2:
