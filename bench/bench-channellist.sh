@@ -1,41 +1,52 @@
 #!/usr/bin/env bash
-# Channel-list conversion speed: records per second, and the conversion's time against the
-# time cat needs to copy the XML it wrote, both measured here so machine noise cancels.
+# Channel-list conversion speed: the conversion's time against the time a durable copy of
+# the XML it wrote takes (cat into a new file, sync that file, mv over the target), both
+# measured here in interleaved runs so machine noise moves both sides alike; and the peak
+# memory of the conversion against the size of its input. Then where the record list's
+# share of the time goes.
 set -euo pipefail
 build="${QUORVEL_BUILD:?release build folder}"
 scratch="${QUORVEL_BENCH_DIR:?scratch folder}"
 runs="${QUORVEL_BENCH_RUNS:-5}"
+sizes="${QUORVEL_BENCH_RECORDS:-100000 1000000 4000000}"
 mkdir -p "$scratch"
-generator="$build/bench/gen_channel_list"
-[ -x "$generator" ] || generator="$build/gen_channel_list"
+find_tool() { local t="$build/bench/$1"; [ -x "$t" ] || t="$build/$1"; echo "$t"; }
+generator="$(find_tool gen_channel_list)"
+phases="$(find_tool bench_record_list)"
 
-now() { date +%s.%N; }
-
-# Best (smallest) wall time in seconds of $runs runs of the given command.
-best_of() {
-  local best="" start end took
-  for _ in $(seq "$runs"); do
-    start=$(now)
-    "$@"
-    end=$(now)
-    took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
-  done
-  echo "$best"
+# Runs a command under GNU time; prints "seconds peak_kilobytes".
+measure() {
+  local report="$scratch/time.txt"
+  /usr/bin/time -o "$report" -f "%e %M" "$@" >/dev/null
+  cat "$report"
 }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-convert() { "$build/quorvel-cli" dvb2xml "$1" "$2" >/dev/null; }
-copy() { cat "$1" > "$2"; }
+# GNU time runs programs, not shell functions: both sides are spelled out as commands.
+convert=("$build/quorvel-cli" dvb2xml)
+durable_copy=(sh -c 'cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2"' durable_copy)
 
-for records in 32767 1000000; do
+printf "%9s %9s %9s %9s %8s %11s  %s\n" records input_MB output_MB convert_s cat_s ratio "peak memory"
+for records in $sizes; do
   in="$scratch/channels-$records.dvb"
   out="$scratch/channels-$records.xml"
-  "$generator" "$records" "$in"
-  convert "$in" "$out"   # warms the caches and checks that the conversion works at all
-  t_convert=$(best_of convert "$in" "$out")
-  t_cat=$(best_of copy "$out" "$scratch/copy.xml")
-  awk -v n="$records" -v c="$t_convert" -v k="$t_cat" -v bytes="$(stat -c %s "$out")" 'BEGIN {
-    printf "%8d records: %.3f s, %.0f records/s, %.1f MB of XML; cat copy %.3f s; ratio %.2f\n",
-           n, c, n / c, bytes / 1e6, k, c / k }'
+  [ -s "$in" ] || "$generator" "$records" "$in"
+  "${convert[@]}" "$in" "$out" >/dev/null   # warms the caches and checks that the conversion works at all
+  : > "$scratch/convert.txt"; : > "$scratch/cat.txt"
+  for _ in $(seq "$runs"); do
+    measure "${convert[@]}" "$in" "$out" >> "$scratch/convert.txt"
+    measure "${durable_copy[@]}" "$out" "$scratch/copy.xml" >> "$scratch/cat.txt"
+  done
+  t_convert=$(cut -d' ' -f1 "$scratch/convert.txt" | median)
+  peak_kb=$(cut -d' ' -f2 "$scratch/convert.txt" | median)
+  t_cat=$(cut -d' ' -f1 "$scratch/cat.txt" | median)
+  awk -v n="$records" -v c="$t_convert" -v k="$t_cat" -v peak="$peak_kb" \
+      -v in_bytes="$(stat -c %s "$in")" -v out_bytes="$(stat -c %s "$out")" 'BEGIN {
+    printf "%9d %9.1f %9.1f %9.2f %8.2f %9.2f x  %.0f MB (%.2f x input)\n",
+           n, in_bytes / 1e6, out_bytes / 1e6, c, k, c / (k > 0 ? k : 0.01), peak / 1024, peak * 1024 / in_bytes }'
   rm -f "$scratch/copy.xml"
 done
+if [ -x "$phases" ]; then
+  echo "record list alone (fill from the file, sort, read back by position):"
+  for records in $sizes; do "$phases" "$scratch/channels-$records.dvb"; done
+fi

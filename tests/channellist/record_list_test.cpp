@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,31 +48,26 @@ ListPtr make_list(const std::string& items, ElementComparator compare = nullptr,
     return list;
 }
 
-// The elements from first to last, following the links both ways so a broken back link shows.
-std::string contents(const RecordList* list) {
-    std::string forward;
-    std::int32_t counted = 0;
-    for (const RecordListNode* node = list->first; node; node = node->next, ++counted) {
-        auto* item = reinterpret_cast<const Item*>(node->element);
-        if (!forward.empty()) forward += ' ';
-        forward += item->key;
-        if (item->tag != ' ') forward += item->tag;
-    }
-    std::string backward;
-    for (const RecordListNode* node = list->last; node; node = node->prev) {
-        auto* item = reinterpret_cast<const Item*>(node->element);
-        std::string word(1, item->key);
-        if (item->tag != ' ') word += item->tag;
-        backward = backward.empty() ? word : word + ' ' + backward;
-    }
-    EXPECT_EQ(forward, backward) << "links disagree";
-    EXPECT_EQ(counted, list->count);
-    return forward;
+std::string word_of(const Item* item) {
+    return std::string(1, item->key) + (item->tag != ' ' ? std::string(1, item->tag) : "");
 }
 
-std::string at_cursor(const RecordList* list) {
-    auto* item = reinterpret_cast<const Item*>(list->cursor->element);
-    return std::string(1, item->key) + (item->tag != ' ' ? std::string(1, item->tag) : "");
+// The elements from first to last. Every slot must be in use by exactly one position, so
+// a slot lost or shared by a removal or a split shows here.
+std::string contents(RecordList* list) {
+    std::vector<std::uint32_t> slots(list->slot_at.get(), list->slot_at.get() + list->count);
+    std::sort(slots.begin(), slots.end());
+    for (std::size_t k = 0; k < slots.size(); ++k) EXPECT_EQ(slots[k], k) << "slots in use";
+    std::string words;
+    for (std::int32_t position = 1; position <= list->count; ++position) {
+        if (!words.empty()) words += ' ';
+        words += word_of(static_cast<const Item*>(list_peek(list, position)));
+    }
+    return words;
+}
+
+std::string at_cursor(RecordList* list) {
+    return word_of(static_cast<const Item*>(list_peek(list, list_position(list))));
 }
 
 TEST(RecordList, CreateRefusesElementSizesBelowOne) {
@@ -79,8 +76,6 @@ TEST(RecordList, CreateRefusesElementSizesBelowOne) {
     ListPtr list(list_create(104, nullptr, 0));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count, 0);
-    EXPECT_EQ(list->first, nullptr);
-    EXPECT_EQ(list->cursor, nullptr);
     EXPECT_EQ(list_position(list.get()), 0);
 }
 
@@ -88,8 +83,8 @@ TEST(RecordList, AddLinksByModeAndMovesTheCursor) {
     ListPtr list(list_create(sizeof(Item), nullptr, 0));
     Item a{'A', ' '}, b{'B', ' '}, c{'C', ' '}, d{'D', ' '}, e{'E', ' '};
     ASSERT_EQ(list_add(list.get(), &a, -1), 1);  // first add ignores the mode
-    EXPECT_EQ(list->first, list->last);
-    EXPECT_EQ(list->cursor, list->first);
+    EXPECT_EQ(list->count, 1);
+    EXPECT_EQ(list_position(list.get()), 1);
     list_add(list.get(), &b, 0);  // cursor on last: becomes last
     EXPECT_EQ(contents(list.get()), "A B");
     EXPECT_EQ(at_cursor(list.get()), "B");
@@ -126,9 +121,7 @@ TEST(RecordList, GotoAndGetRejectPositionsOutsideTheList) {
     EXPECT_EQ(at_cursor(list.get()), "B");
 }
 
-TEST(RecordList, PositionsFromAnyStartingPointReachTheRightElement) {
-    // Lookups walk from the first node, the last node or the cursor, whichever is nearest;
-    // visit positions in an order that makes each of them the nearest at some point.
+TEST(RecordList, PositionsInAnyOrderReachTheRightElement) {
     std::string items;
     for (char c = 'a'; c <= 'z'; ++c) items += std::string(1, c) + ' ';
     auto list = make_list(items);
@@ -142,7 +135,7 @@ TEST(RecordList, PositionsFromAnyStartingPointReachTheRightElement) {
     }
 }
 
-TEST(RecordList, SwapRelinksNodesAndTheCursorFollowsItsElement) {
+TEST(RecordList, SwapExchangesPlacesAndTheCursorFollowsItsElement) {
     struct Case {
         int a, b;
         const char* expected;
@@ -184,23 +177,25 @@ TEST(RecordList, SortLeavesEqualKeysInThePartitioningOrder) {
              {"A B C D E F G", -1, "G F E D C B A"},
          }) {
         auto list = make_list(c.input);
-        ASSERT_EQ(list_sort(list.get(), compare_items, c.direction), 1);
+        ASSERT_EQ(list_sort_by_key(list.get(), item_key, c.direction), 1);
         EXPECT_EQ(contents(list.get()), c.expected) << c.input << " direction " << c.direction;
     }
 }
 
-// Positions 1-based, as the sort describes them: the model exchanges elements of an array,
-// so any difference in how the list relinks its nodes would show against it.
+// The quicksort as it is described, step for step, over the elements themselves: 1-based
+// positions, the pivot a reference to the middle element that follows it through the
+// exchanges, unbounded scans, and the comparator called with the scanned element first.
 void model_sort(std::vector<Item>& v, int lo, int hi, int d) {
-    int mid = (lo + hi) / 2;
-    Item pivot = v[mid - 1];
+    int pivot = (lo + hi) / 2;
     int i = lo, j = hi;
-    auto cmp = [&](int p) { return compare_items(&v[p - 1], &pivot); };
+    auto cmp = [&](int p) { return compare_items(&v[p - 1], &v[pivot - 1]); };
     do {
         while (d > 0 ? cmp(i) < 0 : cmp(i) > 0) ++i;
         while (d > 0 ? cmp(j) > 0 : cmp(j) < 0) --j;
         if (i <= j) {
             std::swap(v[i - 1], v[j - 1]);
+            if (pivot == i) pivot = j;
+            else if (pivot == j) pivot = i;
             ++i;
             --j;
         }
@@ -209,54 +204,126 @@ void model_sort(std::vector<Item>& v, int lo, int hi, int d) {
     if (i < hi) model_sort(v, i, hi, d);
 }
 
-TEST(RecordList, SortMatchesTheDescribedQuicksortOnLargerInputs) {
-    unsigned state = 12345;
-    for (int round = 0; round < 20; ++round) {
-        int n = 1 + round * 37;
+// Keys far apart and far above the positions packed beside them: the same order as the
+// letters, but too wide to share one number with a position.
+std::uint64_t wide_item_key(const void* element) {
+    return std::uint64_t{item_key(element)} << 56 | 0x00FFFFFFFFFFFFFFu;
+}
+
+TEST(RecordList, SortMatchesTheDescribedQuicksortOnManyListsWithEqualKeys) {
+    std::mt19937 random(2024);
+    for (int round = 0; round < 600; ++round) {
+        const int n = 1 + static_cast<int>(random() % (round < 500 ? 40 : 3000));
+        const int letters = 1 + static_cast<int>(random() % (round % 3 == 0 ? 3 : 12));
+        const int direction = round % 2 ? -1 : 1;
+        const ElementKey key_of = round % 5 == 4 ? wide_item_key : item_key;
         std::vector<Item> items;
         ListPtr list(list_create(sizeof(Item), nullptr, 0));
-        ListPtr keyed(list_create(sizeof(Item), nullptr, 0));
         for (int k = 0; k < n; ++k) {
-            state = state * 1103515245u + 12345u;
-            Item item{static_cast<char>('A' + (state >> 16) % (1 + round % 6)),
-                      static_cast<char>(k % 128)};
+            // Tags number the elements, so every element stays told apart.
+            Item item{static_cast<char>('A' + random() % letters), static_cast<char>(k % 128)};
             items.push_back(item);
             list_add(list.get(), &item, 1);
-            list_add(keyed.get(), &item, 1);
         }
-        int direction = round % 2 ? -1 : 1;
+        const int cursor = 1 + static_cast<int>(random() % n);
+        list_goto(list.get(), cursor);
         model_sort(items, 1, n, direction);
-        list_goto(list.get(), (n + 1) / 2);
-        list_goto(keyed.get(), (n + 1) / 2);
-        ASSERT_EQ(list_sort(list.get(), compare_items, direction), 1);
-        ASSERT_EQ(list_sort_by_key(keyed.get(), item_key, direction), 1);
-        for (RecordList* sorted : {list.get(), keyed.get()}) {
-            EXPECT_EQ(list_position(sorted), (n + 1) / 2);
-            for (int p = 1; p <= n; ++p) {
-                Item item{};
-                list_get(sorted, p, &item);
-                ASSERT_EQ(std::memcmp(&item, &items[p - 1], sizeof(Item)), 0) << "n " << n << " position " << p;
+        ASSERT_EQ(list_sort_by_key(list.get(), key_of, direction), 1);
+        EXPECT_EQ(list_position(list.get()), cursor);
+        for (int p = 1; p <= n; ++p) {
+            const auto* item = static_cast<const Item*>(list_peek(list.get(), p));
+            ASSERT_EQ(std::memcmp(item, &items[p - 1], sizeof(Item)), 0)
+                << "round " << round << ", n " << n << ", position " << p;
+        }
+    }
+}
+
+std::string words_of(const std::vector<Item>& items) {
+    std::string words;
+    for (const Item& item : items) words += (words.empty() ? "" : " ") + word_of(&item);
+    return words;
+}
+
+TEST(RecordList, RandomEditsAgreeWithAPlainArray) {
+    // Positions change by moving slot numbers while removals and splits move elements
+    // between slots; a plain array with a cursor shows where the two drift apart. Large
+    // elements spread a list over many blocks.
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        const std::int32_t element_size = round % 2 ? 8000 : sizeof(Item);
+        std::vector<char> element(static_cast<std::size_t>(element_size));
+        ListPtr list(list_create(element_size, nullptr, 0));
+        std::vector<Item> model;
+        int cursor = 0;
+        for (int step = 0; step < 150; ++step) {
+            const int n = static_cast<int>(model.size());
+            const int a = n > 0 ? 1 + static_cast<int>(random() % n) : 0;
+            const int b = n > 0 ? 1 + static_cast<int>(random() % n) : 0;
+            switch (random() % 7) {
+            case 0:
+            case 1: {
+                const int mode = static_cast<int>(random() % 3) - 1;
+                Item item{static_cast<char>('A' + random() % 4), static_cast<char>('0' + step % 64)};
+                const int position = n == 0 || mode < 0 ? 1 : mode == 0 ? cursor + 1 : n + 1;
+                model.insert(model.begin() + position - 1, item);
+                cursor = position;
+                std::memcpy(element.data(), &item, sizeof item);
+                ASSERT_EQ(list_add(list.get(), element.data(), mode), 1);
+                break;
             }
-            contents(sorted);  // links both ways agree
+            case 2:
+                ASSERT_EQ(list_remove(list.get()), n > 0 ? 1 : 0);
+                if (n > 0) {
+                    model.erase(model.begin() + cursor - 1);
+                    cursor = std::min(cursor, n - 1);
+                }
+                break;
+            case 3:
+                ASSERT_EQ(list_swap(list.get(), a, b), n > 0 ? 1 : 0);
+                if (n > 0) {
+                    std::swap(model[a - 1], model[b - 1]);
+                    if (cursor == a) cursor = b;
+                    else if (cursor == b) cursor = a;
+                }
+                break;
+            case 4:
+                if (n > 0) cursor = a;
+                list_goto(list.get(), a);
+                break;
+            case 5:
+                if (n > 0) {
+                    model_sort(model, 1, n, a % 2 ? 1 : -1);
+                    ASSERT_EQ(list_sort_by_key(list.get(), item_key, a % 2 ? 1 : -1), 1);
+                }
+                break;
+            case 6:
+                // Split at the cursor and join back: the same list, its slots rearranged.
+                if (n > 0) {
+                    ASSERT_EQ(list_join(list.get(), list_split(list.get())), 1);
+                }
+                break;
+            }
+            ASSERT_EQ(contents(list.get()), words_of(model)) << "round " << round << ", step " << step;
+            ASSERT_EQ(list_position(list.get()), cursor) << "round " << round << ", step " << step;
         }
     }
 }
 
 TEST(RecordList, SortOfEmptyListOrWithoutDirectionChangesNothing) {
     auto empty = make_list("");
-    EXPECT_EQ(list_sort(empty.get(), compare_items, 1), 0);
+    EXPECT_EQ(list_sort_by_key(empty.get(), item_key, 1), 0);
     auto list = make_list("B A");
-    EXPECT_EQ(list_sort(list.get(), compare_items, 0), 0);
+    EXPECT_EQ(list_sort_by_key(list.get(), item_key, 0), 0);
     EXPECT_EQ(contents(list.get()), "B A");
     auto one = make_list("A");
-    EXPECT_EQ(list_sort(one.get(), compare_items, 1), 1);
+    EXPECT_EQ(list_sort_by_key(one.get(), item_key, 1), 1);
     EXPECT_EQ(contents(one.get()), "A");
 }
 
 TEST(RecordList, SortKeepsTheCursorPositionNotItsElement) {
     auto list = make_list("C B A");
     list_goto(list.get(), 1);
-    list_sort(list.get(), compare_items, 1);
+    list_sort_by_key(list.get(), item_key, 1);
     EXPECT_EQ(list_position(list.get()), 1);
     EXPECT_EQ(at_cursor(list.get()), "A");
 }
@@ -293,9 +360,7 @@ TEST(RecordList, RemoveMovesTheCursorToTheNextOrElseThePreviousElement) {
     EXPECT_EQ(at_cursor(list.get()), "A");
     EXPECT_EQ(list_position(list.get()), 1);
     ASSERT_EQ(list_remove(list.get()), 1);
-    EXPECT_EQ(list->first, nullptr);
-    EXPECT_EQ(list->last, nullptr);
-    EXPECT_EQ(list->cursor, nullptr);
+    EXPECT_EQ(list->count, 0);
     EXPECT_EQ(list_position(list.get()), 0);
     EXPECT_EQ(list_remove(list.get()), 0);
 }
@@ -317,13 +382,13 @@ TEST(RecordList, SplitMovesCursorAndTailIntoANewList) {
     ListPtr all(list_split(list.get()));
     EXPECT_EQ(contents(all.get()), "A B");
     EXPECT_EQ(list->count, 0);
-    EXPECT_EQ(list->first, nullptr);
+    EXPECT_EQ(list_position(list.get()), 0);
     EXPECT_EQ(list_split(list.get()), nullptr);
 }
 
-TEST(RecordList, NodesOutliveTheListTheyWereFirstAddedTo) {
-    // Nodes that changed lists by split and join must stay valid, and be reusable after a
-    // removal, whichever list goes first.
+TEST(RecordList, ElementsMovedBySplitAndJoinOutliveTheListTheyCameFrom) {
+    // Elements that changed lists by split and join must stay intact, and their room be
+    // reusable after a removal, whichever list goes first.
     RecordList* origin = make_list("A B C D").release();
     list_goto(origin, 3);
     RecordList* tail = list_split(origin);
@@ -435,6 +500,12 @@ TEST(RecordList, PeekReturnsTheListsOwnCopy) {
     ASSERT_NE(item, nullptr);
     item->key = 'X';
     EXPECT_EQ(contents(list.get()), "A X");
+    // Exchanges and sorts move positions, not copies: the reference keeps its element.
+    list_swap(list.get(), 1, 2);
+    EXPECT_EQ(item->key, 'X');
+    list_sort_by_key(list.get(), item_key, -1);
+    EXPECT_EQ(item->key, 'X');
+    EXPECT_EQ(list_peek(list.get(), 1), item);
 }
 
 TEST(RecordList, InsertSortedPutsANewElementBeforeItsEquals) {
@@ -476,6 +547,13 @@ TEST(RecordList, ReplaceOverwritesOrReinsertsInOrder) {
 
     auto empty = make_list("", compare_items, 1);
     EXPECT_EQ(list_replace(empty.get(), &x), 0);
+
+    // An order without a comparator has no place to put the element back: nothing is lost.
+    auto no_comparator = make_list("A B C", nullptr, 1);
+    list_goto(no_comparator.get(), 2);
+    EXPECT_EQ(list_replace(no_comparator.get(), &x), 0);
+    EXPECT_EQ(contents(no_comparator.get()), "A B C");
+    EXPECT_EQ(at_cursor(no_comparator.get()), "B");
 }
 
 }  // namespace
