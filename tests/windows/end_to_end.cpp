@@ -395,12 +395,19 @@ void browse_once() {
     if (!chooser) return fail("browse: no file dialog");
     HWND name = GetDlgItem(chooser, 0x47C);
     if (!name) return fail("browse: the file dialog has no name field");
-    set_field(chooser, 0x47C, in("channels.dvb"));
-    PostMessageA(chooser, WM_COMMAND, IDOK, 0);
+    // The name field is a combo box; the text goes into its edit part.
+    HWND edit = FindWindowExA(name, nullptr, "Edit", nullptr);
+    std::string chosen = in("channels.dvb");
+    for (char& c : chosen)
+        if (c == '/') c = '\\';
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(edit ? edit : name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &result);
+    click(chooser, IDOK);
     if (!wait_for([&] { return !IsWindow(chooser); })) fail("browse: the file dialog stayed open");
-    wait_for([&] { return field(main_window, 1004) == in("channels.dvb"); });
-    expect_equal(field(main_window, 1004), in("channels.dvb"), "browse: input field");
-    expect_equal(field(main_window, 1007), in("channels_new.xml"), "browse: output field");
+    wait_for([&] { return field(main_window, 1004) == chosen; });
+    expect_equal(field(main_window, 1004), chosen, "browse: input field");
+    expect_equal(field(main_window, 1007), chosen.substr(0, chosen.size() - 4) + "_new.xml", "browse: output field");
 }
 
 }  // namespace

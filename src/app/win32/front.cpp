@@ -25,9 +25,10 @@ Win32Ui the_ui;
 
 // The structure as Windows 95 and NT 4 knew it, without the later reserved fields: 76
 // bytes in the 32-bit program.
-constexpr DWORD open_file_name_size = OPENFILENAME_SIZE_VERSION_400A;
-#ifndef _WIN64
-static_assert(open_file_name_size == 76);
+#ifdef _WIN64
+constexpr DWORD open_file_name_size = 136;
+#else
+constexpr DWORD open_file_name_size = 76;
 #endif
 constexpr DWORD open_file_flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;  // 0x1800
 constexpr int path_buffer_size = 260;
