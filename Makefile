@@ -2,8 +2,9 @@
 JOBS ?= 2
 RELEASE := build/release
 TEST := build/test
+WINDOWS := build/windows
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test test-native test-windows windows bench clean
 
 all: build
 
@@ -17,10 +18,28 @@ build: deps
 run: build
 	@bash scripts/run
 
-test: deps
+# Quorvel.exe and quorvel-cli.exe, 32-bit Windows programs, each one self-contained file.
+windows: deps
+	@cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
+	@cmake --build $(WINDOWS) -j $(JOBS) --target quorvel_win32 quorvel-cli
+
+test: test-native test-windows
+
+# The native run records the XML documents it parsed; the Windows run, which has no XML
+# parser, compares its documents with them.
+test-native: deps
 	@cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF >/dev/null
 	@cmake --build $(TEST) -j $(JOBS)
-	@cd $(TEST) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@rm -f $(TEST)/xml-documents.txt
+	@cd $(TEST) && QUORVEL_XML_DOCUMENTS=$(CURDIR)/$(TEST)/xml-documents.txt QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# The Windows build's suite and the end-to-end run of Quorvel.exe, under Wine. Where this
+# machine cannot run 32-bit programs (and so no 32-bit Wine) the same sources are built
+# and tested as 64-bit Windows programs; Quorvel.exe itself stays 32-bit.
+test-windows: deps test-native
+	@bash scripts/windows-test $(WINDOWS) $(TEST) $(JOBS)
 
 bench: build
 	@bash bench/run

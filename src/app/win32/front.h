@@ -1,0 +1,50 @@
+// The native Windows program: its dialog procedures, file-open dialog, logo and Ui port.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/ui.h"
+
+namespace quorvel::win32 {
+
+// Set once, when the program starts and when the main dialog opens; read by every
+// conversion through the Ui port below.
+extern HINSTANCE app_instance;
+extern HWND main_dialog;
+extern HCURSOR arrow_cursor;
+extern HCURSOR wait_cursor;
+
+INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK update_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Runs the file-open dialog owned by dialog; a chosen file goes into control
+// browse_id - 1 and its suggested output name into control browse_id + 2.
+void browse_for_input(HWND dialog, int browse_id);
+
+// Draws bitmap 111 into the dialog's client area, 10 pixels from its right edge and 240
+// pixels below its top. Always 0.
+int paint_logo(HWND dialog);
+
+// Shows dialog 1000 until it ends; the process's exit code, which is always 1.
+int run_program(HINSTANCE instance);
+
+class Win32Ui : public Ui {
+public:
+    std::string field_text(Window window, int control_id) override;
+    void set_field_text(Window window, int control_id, std::string_view text) override;
+    void show_message(std::string_view text, MessageIcon icon) override;
+    void set_cursor(CursorShape shape) override;
+    void run_update_dialog() override;
+    void write_diagnostic(std::string_view line) override;
+
+    HWND update_dialog = nullptr;  // while it is open
+
+private:
+    HWND window(Window which) const;
+    DWORD last_status_paint_ = 0;
+};
+
+}  // namespace quorvel::win32

@@ -1,0 +1,447 @@
+// Starts Quorvel.exe and works it through its real controls, as a user would: checks
+// every control against the layout tables, runs the conversions, reads the message boxes,
+// drives the update dialog and the file-open dialog, and closes it both ways.
+// end_to_end QUORVEL_EXE WORK_FOLDER (WORK_FOLDER holds in\, expected\ and out\).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/dialog_layout.h"
+#include "convert/control_ids.h"
+
+using namespace quorvel;
+
+namespace {
+
+int failures = 0;
+std::string program_path, work;
+PROCESS_INFORMATION process{};
+HWND main_window = nullptr;
+
+DWORD phase_start = GetTickCount();
+void phase(const char* name) {
+    std::printf("%s: %lu ms\n", name, static_cast<unsigned long>(GetTickCount() - phase_start));
+    std::fflush(stdout);
+    phase_start = GetTickCount();
+}
+
+void fail(const std::string& what) {
+    ++failures;
+    std::printf("FAILED: %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+void expect_equal(const std::string& actual, const std::string& expected, const std::string& what) {
+    if (actual != expected) fail(what + ": got \"" + actual + "\", expected \"" + expected + "\"");
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The last line of the native command line's output: the status text it ended with.
+std::string expected_status(const std::string& name) {
+    std::string text = read_bytes(work + "\\expected\\" + name + ".status");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const auto start = text.find_last_of('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+std::string text_of(HWND window) {
+    char buffer[4096] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                        &result);
+    return buffer;
+}
+
+std::string class_of(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string field(HWND dialog, int id) { return text_of(GetDlgItem(dialog, id)); }
+
+void set_field(HWND dialog, int id, const std::string& text) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &result);
+}
+
+// Posted, not sent: the button may open a modal window, which would block a sent click.
+void click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+bool wait_for(const std::function<bool()>& condition, DWORD timeout_ms = 15000) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeout_ms) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// A visible dialog-class window of the program with this caption, other than except.
+HWND find_dialog(const std::string& caption, HWND except = nullptr) {
+    struct Search {
+        std::string caption;
+        HWND except, found;
+    } search{caption, except, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid != process.dwProcessId || window == s->except || !IsWindowVisible(window)) return TRUE;
+            if (class_of(window) != "#32770" || text_of(window) != s->caption) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND wait_for_dialog(const std::string& caption, HWND except = nullptr) {
+    HWND found = nullptr;
+    wait_for([&] { return (found = find_dialog(caption, except)) != nullptr; });
+    return found;
+}
+
+// The message box the last action opened: checks its text and dismisses it.
+void expect_box(const std::string& text, const std::string& what) {
+    HWND box = wait_for_dialog("Quorvel", main_window);
+    if (!box) return fail(what + ": no message box");
+    expect_equal(field(box, 0xFFFF), text, what + ": box text");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    if (!wait_for([&] { return !IsWindow(box); })) fail(what + ": box did not close");
+}
+
+void expect_no_box(const std::string& what) {
+    if (find_dialog("Quorvel", main_window)) fail(what + ": unexpected message box");
+}
+
+void start_program() {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string command = "\"" + program_path + "\"";
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, work.c_str(), &startup,
+                        &process)) {
+        std::printf("FAILED: cannot start %s\n", program_path.c_str());
+        std::exit(2);
+    }
+    WaitForInputIdle(process.hProcess, 10000);
+    main_window = wait_for_dialog(std::string(main_dialog_template().caption));
+    if (!main_window) {
+        std::printf("FAILED: no main dialog\n");
+        TerminateProcess(process.hProcess, 3);
+        std::exit(2);
+    }
+}
+
+void expect_exit_code_one(const std::string& how) {
+    if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) {
+        fail(how + ": the program did not end");
+        TerminateProcess(process.hProcess, 3);
+        return;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (code != 1) fail(how + ": exit code " + std::to_string(code));
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
+// ---------------------------------------------------------------------------------------
+// The controls against the layout tables
+
+struct Expected {
+    const char* class_name;
+    DWORD style;
+};
+
+Expected expected_of(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::group_box: return {"Button", BS_GROUPBOX};
+    case ControlKind::label: return {"Static", SS_LEFT};
+    case ControlKind::sunken_label: return {"Static", SS_LEFT | SS_SUNKEN};
+    case ControlKind::edit: return {"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP};
+    case ControlKind::icon_button: return {"Button", BS_PUSHBUTTON | BS_ICON | WS_TABSTOP};
+    case ControlKind::push_button: return {"Button", BS_PUSHBUTTON | WS_TABSTOP};
+    case ControlKind::default_button: return {"Button", BS_DEFPUSHBUTTON | WS_TABSTOP};
+    }
+    return {"", 0};
+}
+
+INT_PTR CALLBACK quiet_proc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// An invisible copy of the program's own dialog template, made here: its base units are
+// the program's, and MapDialogRect works only within one process.
+HWND invisible_copy(int dialog_id) {
+    HMODULE module = LoadLibraryExA(program_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCEA(dialog_id), MAKEINTRESOURCEA(5)) : nullptr;
+    if (!found) return nullptr;
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    std::vector<char> copy(bytes, bytes + SizeofResource(module, found));
+    DWORD style;
+    std::memcpy(&style, copy.data(), sizeof style);
+    style &= ~WS_VISIBLE;
+    std::memcpy(copy.data(), &style, sizeof style);
+    return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()),
+                                      nullptr, quiet_proc, 0);
+}
+
+void check_controls(HWND dialog, const DialogTemplate& layout) {
+    const std::string name = "dialog " + std::to_string(layout.id);
+    expect_equal(text_of(dialog), std::string(layout.caption), name + " caption");
+    HWND copy = invisible_copy(layout.id);
+    if (!copy) return fail(name + ": no copy of its template");
+
+    RECT client{}, size{0, 0, layout.width, layout.height};
+    GetClientRect(dialog, &client);
+    MapDialogRect(copy, &size);
+    if (client.right != size.right || client.bottom != size.bottom)
+        fail(name + ": client area " + std::to_string(client.right) + "x" + std::to_string(client.bottom) +
+             ", expected " + std::to_string(size.right) + "x" + std::to_string(size.bottom));
+
+    HWND control = GetWindow(dialog, GW_CHILD);
+    for (std::size_t i = 0; i < layout.controls.size(); ++i, control = GetWindow(control, GW_HWNDNEXT)) {
+        const ControlTemplate& c = layout.controls[i];
+        const std::string what = name + " control " + std::to_string(i) + " (id " + std::to_string(c.id) + ")";
+        if (!control) return fail(what + ": missing");
+        if (GetDlgCtrlID(control) != c.id) fail(what + ": id " + std::to_string(GetDlgCtrlID(control)));
+        const Expected expected = expected_of(c.kind);
+        if (lstrcmpiA(class_of(control).c_str(), expected.class_name) != 0)
+            fail(what + ": class " + class_of(control));
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
+        const DWORD compared = 0xFFFF | WS_TABSTOP | WS_CHILD | WS_VISIBLE;
+        if ((style & compared) != (expected.style | WS_CHILD | WS_VISIBLE))
+            fail(what + ": style " + std::to_string(style & compared) + ", expected " +
+                 std::to_string(expected.style | WS_CHILD | WS_VISIBLE));
+        if (c.kind == ControlKind::edit && !(style & WS_BORDER) &&
+            !(GetWindowLongA(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE))
+            fail(what + ": no border");
+        if (c.kind != ControlKind::edit) expect_equal(text_of(control), std::string(c.text), what + " text");
+
+        // The dialog manager converts position and size each on its own, so does this.
+        RECT want{c.x, c.y, c.width, c.height}, got{};
+        MapDialogRect(copy, &want);
+        want.right += want.left;
+        want.bottom += want.top;
+        GetWindowRect(control, &got);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&got), 2);
+        if (std::memcmp(&want, &got, sizeof want) != 0)
+            fail(what + ": rectangle " + std::to_string(got.left) + "," + std::to_string(got.top) + " " +
+                 std::to_string(got.right - got.left) + "x" + std::to_string(got.bottom - got.top) + ", expected " +
+                 std::to_string(want.left) + "," + std::to_string(want.top) + " " +
+                 std::to_string(want.right - want.left) + "x" + std::to_string(want.bottom - want.top));
+    }
+    if (control) fail(name + ": more controls than the table has");
+    DestroyWindow(copy);
+}
+
+// ---------------------------------------------------------------------------------------
+// Conversions
+
+std::string in(const std::string& name) { return work + "\\in\\" + name; }
+std::string out(const std::string& name) { return work + "\\out\\" + name; }
+
+// Fills a row, presses its convert button and waits for the status line to show the
+// expected text (emptied first, so an old text does not count).
+void convert(int id, const std::string& input, const std::string& output, const std::string& status) {
+    set_field(main_window, id - input_field_distance, input);
+    set_field(main_window, id - output_field_distance, output);
+    set_field(main_window, status_line_id, "");
+    click(main_window, id);
+    if (!wait_for([&] { return field(main_window, status_line_id) == status; }))
+        fail("conversion " + std::to_string(id) + ": status \"" + field(main_window, status_line_id) +
+             "\", expected \"" + status + "\"");
+}
+
+void expect_same_bytes(const std::string& written, const std::string& expected_name, const std::string& what) {
+    const std::string expected = read_bytes(work + "\\expected\\" + expected_name + ".xml");
+    if (expected.empty()) return fail(what + ": no native output to compare with");
+    if (read_bytes(written) != expected) fail(what + ": output differs from the native program's");
+}
+
+void run_the_six_conversions() {
+    convert(dvb_to_xml_new, in("channels.dvb"), out("dvb_new.xml"), expected_status("dvb_new"));
+    expect_same_bytes(out("dvb_new.xml"), "dvb_new", "1008");
+    convert(dvb_to_xml_old, in("channels.dvb"), out("dvb_old.xml"), expected_status("dvb_old"));
+    expect_same_bytes(out("dvb_old.xml"), "dvb_old", "1013");
+    convert(services_new_to_old, in("services.xml"), out("services_old.xml"), expected_status("services_old"));
+    expect_same_bytes(out("services_old.xml"), "services_old", "1033");
+    convert(services_old_to_new, out("services_old.xml"), out("services_new.xml"), expected_status("services_new"));
+    expect_same_bytes(out("services_new.xml"), "services_new", "1028");
+    convert(bouquets_new_to_old, in("bouquets.xml"), out("bouquets_old.xml"), expected_status("bouquets_old"));
+    expect_same_bytes(out("bouquets_old.xml"), "bouquets_old", "1023");
+    expect_no_box("after 1023");
+
+    // Old to new opens the update dialog; Cancel leaves the placeholders.
+    const std::string update_caption(update_dialog_template().caption);
+    set_field(main_window, bouquets_old_to_new - input_field_distance, out("bouquets_old.xml"));
+    set_field(main_window, bouquets_old_to_new - output_field_distance, out("bouquets_new.xml"));
+    click(main_window, bouquets_old_to_new);
+    HWND update = wait_for_dialog(update_caption);
+    if (!update) return fail("1018: no update dialog");
+    check_controls(update, update_dialog_template());
+    expect_equal(field(update, update_services_field_id), "", "update field at opening");
+    if (IsWindowEnabled(main_window)) fail("update dialog is not modal");
+    click(update, cancel_button);
+    if (!wait_for([&] { return !IsWindow(update); })) fail("Cancel did not close the update dialog");
+    expect_same_bytes(out("bouquets_new.xml"), "bouquets_new", "1018 then Cancel");
+    if (!wait_for([&] { return field(main_window, status_line_id) == expected_status("bouquets_new"); }))
+        fail("1018 then Cancel: status \"" + field(main_window, status_line_id) + "\"");
+
+    // Again, with Update: the tsids come from the services file.
+    click(main_window, bouquets_old_to_new);
+    update = wait_for_dialog(update_caption);
+    if (!update) return fail("1018: no update dialog the second time");
+    expect_equal(field(update, update_services_field_id), "", "update field at the second opening");
+    set_field(update, update_services_field_id, in("services.xml"));
+    click(update, update_button);
+    if (!wait_for([&] { return !IsWindow(update); })) fail("Update did not close the update dialog");
+    if (!wait_for([&] { return field(main_window, status_line_id) == expected_status("bouquets_tsid"); }))
+        fail("1018 then Update: status \"" + field(main_window, status_line_id) + "\"");
+    expect_same_bytes(out("bouquets_new.xml"), "bouquets_tsid", "1018 then Update");
+    expect_no_box("after the tsid update");
+}
+
+void refuse_bad_input() {
+    const std::string no_input = "ERROR:\r\n\r\nNo Input-file specified !";
+    const std::string no_output = "ERROR:\r\n\r\nNo Output-file specified !";
+    const std::string input_not_opened = "ERROR:\r\n\r\nInput-file couldn't be opened !";
+    const std::string output_not_opened = "ERROR:\r\n\r\nOutput-file couldn't be opened !";
+
+    auto attempt = [&](int id, const std::string& input, const std::string& output) {
+        set_field(main_window, id - input_field_distance, input);
+        set_field(main_window, id - output_field_distance, output);
+        set_field(main_window, status_line_id, "busy");
+        click(main_window, id);
+    };
+
+    attempt(dvb_to_xml_new, "", "");
+    expect_box(no_input, "both fields empty");
+    attempt(services_old_to_new, in("services.xml"), "");
+    expect_box(no_output, "output empty");
+    if (exists(out("nothing.xml"))) fail("output empty: a file was created");
+
+    attempt(dvb_to_xml_new, in("missing.dvb"), out("missing.xml"));
+    expect_box(input_not_opened, "missing input");
+    expect_equal(field(main_window, status_line_id), "", "status after a missing input");
+    attempt(dvb_to_xml_new, in("missing.dvb"), work + "\\no-such-folder\\x.xml");
+    expect_box(output_not_opened, "output in a missing folder");
+
+    // A folder as input or as output.
+    attempt(services_old_to_new, work + "\\in", out("folder.xml"));
+    expect_box(input_not_opened, "folder as input");
+    attempt(services_old_to_new, in("services.xml"), work + "\\out");
+    expect_box(output_not_opened, "folder as output");
+
+    // A channel list with a broken record: the entry is named and nothing is written.
+    std::string broken = read_bytes(in("channels.dvb"));
+    broken[64 * 2] = 'X';
+    {
+        std::ofstream file(in("broken.dvb"), std::ios::binary);
+        file.write(broken.data(), static_cast<std::streamsize>(broken.size()));
+    }
+    attempt(dvb_to_xml_new, in("broken.dvb"), out("broken.xml"));
+    expect_box("Error in channellist '" + in("broken.dvb") + "'.\nEntry 3 is invalid.\n", "invalid entry");
+    if (exists(out("broken.xml"))) fail("invalid entry: an output was left");
+
+    // A read-only output keeps its bytes.
+    {
+        std::ofstream file(out("readonly.xml"), std::ios::binary);
+        file << "keep me";
+    }
+    SetFileAttributesA(out("readonly.xml").c_str(), FILE_ATTRIBUTE_READONLY);
+    attempt(services_old_to_new, in("services.xml"), out("readonly.xml"));
+    HWND box = wait_for_dialog("Quorvel", main_window);
+    if (!box) fail("read-only output: no message box");
+    else {
+        const std::string text = field(box, 0xFFFF);
+        if (text != output_not_opened && text != "ERROR:\r\n\r\nOutput-file couldn't be written !")
+            fail("read-only output: box text \"" + text + "\"");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        wait_for([&] { return !IsWindow(box); });
+    }
+    expect_equal(read_bytes(out("readonly.xml")), "keep me", "read-only output");
+    SetFileAttributesA(out("readonly.xml").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // A path longer than 259 characters typed into a field: refused, nothing made.
+    const std::string long_path = out(std::string(300, 'x') + ".xml");
+    attempt(services_old_to_new, in("services.xml"), long_path);
+    expect_box(output_not_opened, "output path of 300 characters");
+
+    // A services file converted onto itself.
+    CopyFileA(in("services.xml").c_str(), out("self.xml").c_str(), FALSE);
+    convert(services_new_to_old, out("self.xml"), out("self.xml"), expected_status("services_old"));
+    expect_same_bytes(out("self.xml"), "services_old", "services file converted onto itself");
+    expect_no_box("services file converted onto itself");
+}
+
+void browse_once() {
+    click(main_window, 1005);
+    HWND chooser = nullptr;
+    wait_for([&] { return (chooser = find_dialog("Quorvel", main_window)) != nullptr; }, 60000);
+    if (!chooser) return fail("browse: no file dialog");
+    HWND name = GetDlgItem(chooser, 0x47C);
+    if (!name) return fail("browse: the file dialog has no name field");
+    // The name field is a combo box; the text goes into its edit part.
+    HWND edit = FindWindowExA(name, nullptr, "Edit", nullptr);
+    std::string chosen = in("channels.dvb");
+    for (char& c : chosen)
+        if (c == '/') c = '\\';
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(edit ? edit : name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &result);
+    click(chooser, IDOK);
+    if (!wait_for([&] { return !IsWindow(chooser); })) fail("browse: the file dialog stayed open");
+    wait_for([&] { return field(main_window, 1004) == chosen; });
+    expect_equal(field(main_window, 1004), chosen, "browse: input field");
+    expect_equal(field(main_window, 1007), chosen.substr(0, chosen.size() - 4) + "_new.xml", "browse: output field");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::printf("usage: end_to_end QUORVEL_EXE WORK_FOLDER\n");
+        return 2;
+    }
+    program_path = argv[1];
+    work = argv[2];
+    const DWORD started = GetTickCount();
+
+    start_program();
+    phase("started");
+    check_controls(main_window, main_dialog_template());
+    for (int id = 1004; id <= 1033; id += 5)
+        expect_equal(field(main_window, id) + field(main_window, id + 3), "", "fields empty at the start");
+    phase("controls");
+    run_the_six_conversions();
+    phase("conversions");
+    refuse_bad_input();
+    phase("bad input");
+    browse_once();
+    phase("browse");
+    // Escape, as the dialog manager delivers it to the focused field.
+    PostMessageA(GetDlgItem(main_window, 1004), WM_KEYDOWN, VK_ESCAPE, 0);
+    expect_exit_code_one("Escape");
+
+    start_program();
+    PostMessageA(main_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    expect_exit_code_one("close box");
+
+    std::printf("%s: %d failure(s), %lu ms\n", failures ? "FAILED" : "passed", failures,
+                static_cast<unsigned long>(GetTickCount() - started));
+    return failures ? 1 : 0;
+}
