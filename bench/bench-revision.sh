@@ -1,75 +1,99 @@
 #!/usr/bin/env bash
-# The revision conversions and the tsid update against cat and GNU sed, timed in the same run.
+# Revision conversion speed: services.xml old to new at three sizes, the other three
+# conversions at the middle size, and the tsid update of 20,000 bouquets channels against
+# 20,000 services channels, with plain names and with names that hold the words of the
+# lookup key. Each against a durable copy of the bytes it wrote (cat into a new file, sync
+# that file, mv over the target), in interleaved runs so machine noise moves both sides
+# alike; medians, and the conversion's peak memory. Then the tsid update against the
+# file-order scan it replaces, on a smaller pair, for the time and for the bytes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${QUORVEL_BUILD:?release build folder}"
 data="${QUORVEL_BENCH_DIR:?scratch folder}/revision"
+runs="${QUORVEL_BENCH_RUNS:-5}"
+# Services channels for about 2, 19 and 190 MB of old-layout services.xml.
+sizes="${QUORVEL_BENCH_SERVICES:-20000 190000 1900000}"
 cli="$build/quorvel-cli"
-reps="${QUORVEL_BENCH_REPS:-20}"
-mkdir -p "$data/big" "$data/literal"
+find_tool() { local t="$build/bench/$1"; [ -x "$t" ] || t="$build/$1"; echo "$t"; }
+generator="$(find_tool gen_zapit_files)"
+literal="$(find_tool bench_tsid_literal)"
+mkdir -p "$data"
 
-"$build/bench/gen_zapit_files" "$data/big" 20000 20000
-# About 22,000 services lines (channels, transponders and their closing tags) for the scan.
-"$build/bench/gen_zapit_files" "$data/literal" 18330 2000
-
-now() { date +%s%N; }
-# Seconds per run of a command, over $reps runs.
-time_runs() {
-    local start end
-    start=$(now)
-    for ((i = 0; i < reps; i++)); do "$@" >/dev/null; done
-    end=$(now)
-    awk -v ns=$((end - start)) -v n="$reps" 'BEGIN { printf "%.6f", ns / n / 1e9 }'
+# Runs a command under GNU time; prints "seconds peak_kilobytes". The clock is read here,
+# to the microsecond, since GNU time gives hundredths and the small files take a few of them.
+measure() {
+  local report="$data/time.txt" start end
+  start=$(date +%s%N)
+  /usr/bin/time -o "$report" -f "%M" "$@" >/dev/null
+  end=$(date +%s%N)
+  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }') $(cat "$report")"
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+durable_copy=(sh -c 'cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2"' durable_copy)
 
-copy() { cat "$1" >"$2"; }
-run_sed() { sed -f "$1" "$2" >"$3"; }
+# Files for a number of services channels (and 20,000 bouquets channels), made once.
+files_for() {
+  local folder="$data/$1${2:+-hostile}"
+  [ -s "$folder/services_old.xml" ] || { mkdir -p "$folder" && "$generator" "$folder" "$1" 20000 ${2:+--hostile-names}; }
+  echo "$folder"
+}
 
-printf '%-22s %8s %8s %8s %10s %10s %s\n' conversion "cli s" "cat s" "sed s" "cli/cat" "sed/cli" "sed output"
-for job in "services old_to_new new services_old" "services new_to_old old services_new" \
-           "bouquets old_to_new new bouquets_old" "bouquets new_to_old old bouquets_new"; do
-    read -r kind rules target input <<<"$job"
-    in="$data/big/$input.xml"
-    out="$data/big/out_${kind}_$rules.xml"
-    t_cli=$(time_runs "$cli" "$kind" --to "$target" "$in" "$out")
-    t_cat=$(time_runs copy "$in" "$data/big/cat.xml")
-    t_sed=$(time_runs run_sed "$here/${kind}_$rules.sed" "$in" "$data/big/sed.xml")
-    same=$(cmp -s "$out" "$data/big/sed.xml" && echo same || echo differs)
-    printf '%-22s %8s %8s %8s %10s %10s %s\n' "${kind}_$rules" "$t_cli" "$t_cat" "$t_sed" \
-        "$(ratio "$t_cli" "$t_cat")" "$(ratio "$t_sed" "$t_cli")" "$same"
+# Interleaved runs of a conversion (its arguments) and of the durable copy of what it wrote;
+# before each conversion run, prepare (if given) sets its input up afresh, untimed.
+# Prints the row: label, input MB, output MB, seconds, copy seconds, ratio, peak memory.
+compare() {
+  local label="$1" input="$2" output="$3" prepare="$4"; shift 4
+  : > "$data/convert.txt"; : > "$data/copy.txt"
+  for _ in $(seq "$runs"); do
+    [ -z "$prepare" ] || $prepare
+    measure "$@" >> "$data/convert.txt"
+    measure "${durable_copy[@]}" "$output" "$data/copy.xml" >> "$data/copy.txt"
+  done
+  local t peak t_copy
+  t=$(cut -d' ' -f1 "$data/convert.txt" | median)
+  peak=$(cut -d' ' -f2 "$data/convert.txt" | median)
+  t_copy=$(cut -d' ' -f1 "$data/copy.txt" | median)
+  awk -v label="$label" -v t="$t" -v c="$t_copy" -v peak="$peak" \
+      -v in_bytes="$(stat -c %s "$input")" -v out_bytes="$(stat -c %s "$output")" 'BEGIN {
+    printf "%-34s %8.1f %8.1f %8.3f %8.3f %7.2f x %8.0f MB\n",
+           label, in_bytes / 1e6, out_bytes / 1e6, t, c, t / (c > 0 ? c : 0.01), peak / 1024 }'
+  rm -f "$data/copy.xml"
+}
+
+printf "%-34s %8s %8s %8s %8s %9s %11s\n" work input_MB output_MB time_s copy_s ratio "peak memory"
+for channels in $sizes; do
+  folder="$(files_for "$channels")"
+  compare "services old to new, $channels ch" "$folder/services_old.xml" "$folder/out.xml" "" \
+    "$cli" services --to new "$folder/services_old.xml" "$folder/out.xml"
 done
 
-# The tsid update fills in place, so every run gets its own fresh copy, made before the clock starts.
-tsid_runs() {
-    local folder="$1" start end
-    for ((i = 0; i < reps; i++)); do cp "$folder/bouquets_placeholders.xml" "$folder/work_$i.xml"; done
-    sync
-    start=$(now)
-    for ((i = 0; i < reps; i++)); do
-        "$cli" tsid --services "$folder/services_new.xml" "$folder/work_$i.xml" >/dev/null
-    done
-    end=$(now)
-    mv "$folder/work_0.xml" "$folder/work.xml"
-    rm -f "$folder"/work_*.xml
-    awk -v ns=$((end - start)) -v n="$reps" 'BEGIN { printf "%.6f", ns / n / 1e9 }'
-}
-cat_both() { cat "$data/big/services_new.xml" "$data/big/bouquets_placeholders.xml" >"$data/big/cat.xml"; }
+# The other conversions at the middle size, each checked once against its sed script.
+middle="$(files_for "$(echo "$sizes" | awk '{ print $2 }')")"
+for job in "services new_to_old old services_new" "bouquets old_to_new new bouquets_old" \
+           "bouquets new_to_old old bouquets_new"; do
+  read -r kind rules target input <<<"$job"
+  compare "$kind ${rules//_/ }" "$middle/$input.xml" "$middle/out.xml" "" \
+    "$cli" "$kind" --to "$target" "$middle/$input.xml" "$middle/out.xml"
+  sed -f "$here/${kind}_$rules.sed" "$middle/$input.xml" > "$data/sed.xml"
+  cmp -s "$middle/out.xml" "$data/sed.xml" || echo "  ^ output differs from bench/${kind}_$rules.sed"
+done
 
-t_tsid=$(tsid_runs "$data/big")
-t_cat=$(time_runs cat_both)
-open=$(grep -c 'tsid="????"' "$data/big/work.xml" || true)
-echo
-echo "tsid update, 20000 bouquets channels against 20000 services channels: ${t_tsid} s," \
-     "cat of both files ${t_cat} s, ratio $(ratio "$t_tsid" "$t_cat"); ${open} lines left open"
+# The update fills its file in place, so every run starts from a fresh copy; the copy
+# baseline is a durable copy of the bouquets file.
+for hostile in "" yes; do
+  folder="$(files_for 20000 "$hostile")"
+  fresh_copy() { cp "$folder/bouquets_placeholders.xml" "$folder/work.xml"; }
+  compare "tsid update 20000 x 20000${hostile:+, hostile}" "$folder/bouquets_placeholders.xml" \
+    "$folder/work.xml" fresh_copy "$cli" tsid --services "$folder/services_new.xml" "$folder/work.xml"
+done
 
-t_indexed=$(tsid_runs "$data/literal")
-cp "$data/literal/work.xml" "$data/literal/indexed.xml"
-cp "$data/literal/bouquets_placeholders.xml" "$data/literal/scanned.xml"
-start=$(now)
-"$build/bench/bench_tsid_literal" "$data/literal/services_new.xml" "$data/literal/scanned.xml" >/dev/null
-end=$(now)
-t_scan=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }')
-same=$(cmp -s "$data/literal/indexed.xml" "$data/literal/scanned.xml" && echo "same bytes" || echo "DIFFERENT bytes")
-echo "tsid update, 2000 bouquets channels against $(wc -l <"$data/literal/services_new.xml") services lines:" \
-     "indexed ${t_indexed} s, file-order scan ${t_scan} s, speed-up $(ratio "$t_scan" "$t_indexed"); results: $same"
+# Against the file-order scan: 2,000 bouquets channels, half of them hostile, against
+# about 22,000 services lines; both must leave the same bytes.
+folder="$data/literal"
+[ -s "$folder/services_new.xml" ] || { mkdir -p "$folder" && "$generator" "$folder" 18330 2000 --hostile-names; }
+cp "$folder/bouquets_placeholders.xml" "$folder/indexed.xml"
+cp "$folder/bouquets_placeholders.xml" "$folder/scanned.xml"
+t_indexed=$(measure "$cli" tsid --services "$folder/services_new.xml" "$folder/indexed.xml" | cut -d' ' -f1)
+t_scan=$(measure "$literal" "$folder/services_new.xml" "$folder/scanned.xml" | cut -d' ' -f1)
+same=$(cmp -s "$folder/indexed.xml" "$folder/scanned.xml" && echo "same bytes" || echo "DIFFERENT bytes")
+echo "tsid update, 2000 x 18330 with hostile names: indexed ${t_indexed} s, file-order scan ${t_scan} s; $same"

@@ -10,7 +10,15 @@ constexpr int channels_per_transponder = 10;
 
 struct Channel {
     int service_id, transponder, number;
+    bool hostile = false;  // named with the words of a lookup key
 };
+
+// A hostile name holds "serviceID", which the lookup key turns into "SERVICE_ID": the key
+// then ends inside the name instead of at its closing quote. The services file names the
+// channel alike, so such a key matches nothing there and its placeholder stays open.
+std::string name_of(const Channel& channel) {
+    return (channel.hostile ? "serviceID " : "Channel ") + std::to_string(channel.number);
+}
 
 bool write_text(const std::string& path, const std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -39,9 +47,9 @@ std::string services(const std::vector<Channel>& channels, bool new_layout) {
                                         "symbol_rate=\"27500\" fec_inner=\"%d\" polarization=\"%d\">\n",
                            channel.transponder, 10700 + channel.transponder % 2000, fec, channel.transponder % 2);
         }
-        text += format(new_layout ? "\t\t\t<channel service_id=\"%04x\" name=\"Channel %d\" service_type=\"%02d\"/>\n"
-                                  : "\t\t\t<channel service_id=\"%04x\" name=\"Channel %d\" service_type=\"00%02d\" channel_nr=\"0\"/>\n",
-                       channel.service_id, channel.number, 1 + channel.number % 2);
+        text += format("\t\t\t<channel service_id=\"%04x\" name=\"", channel.service_id) + name_of(channel) +
+                format(new_layout ? "\" service_type=\"%02d\"/>\n" : "\" service_type=\"00%02d\" channel_nr=\"0\"/>\n",
+                       1 + channel.number % 2);
         if (i % channels_per_transponder == channels_per_transponder - 1 || i + 1 == channels.size())
             text += "\t\t</transponder>\n";
     }
@@ -55,7 +63,7 @@ std::string bouquets(const std::vector<Channel>& channels, const std::string& ts
     for (std::size_t i = 0; i < channels.size(); ++i) {
         if (i % 50 == 0) text += format("\t<Bouquet name=\"Bouquet %d\" hidden=\"0\" locked=\"0\">", static_cast<int>(i / 50)) + end;
         const Channel& channel = channels[i];
-        text += format("\t\t<channel serviceID=\"%04x\" name=\"Channel %d\"", channel.service_id, channel.number);
+        text += format("\t\t<channel serviceID=\"%04x\" name=\"", channel.service_id) + name_of(channel) + "\"";
         if (tsid == "old")
             text += " onid=\"0001\"/>";
         else if (tsid == "????")
@@ -71,16 +79,18 @@ std::string bouquets(const std::vector<Channel>& channels, const std::string& ts
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: gen_zapit_files FOLDER SERVICES_CHANNELS BOUQUETS_CHANNELS\n");
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "--hostile-names")) {
+        std::fprintf(stderr, "usage: gen_zapit_files FOLDER SERVICES_CHANNELS BOUQUETS_CHANNELS [--hostile-names]\n");
         return 2;
     }
+    // With hostile names every other channel is named with the words of a lookup key.
+    const bool hostile = argc == 5;
     const std::string folder = argv[1];
     const int services_count = std::atoi(argv[2]);
     const int bouquets_count = std::atoi(argv[3]);
     std::vector<Channel> channels;
     for (int i = 0; i < services_count; ++i)
-        channels.push_back({1 + i, 1 + i / channels_per_transponder, i + 1});
+        channels.push_back({1 + i, 1 + i / channels_per_transponder, i + 1, hostile && i % 2 == 1});
 
     // Bouquets name the channels in a scrambled order, so a lookup may land anywhere in the
     // services file; every hundredth names a channel the services file does not have.
@@ -89,7 +99,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < bouquets_count; ++i) {
         state = state * 1103515245u + 12345u;
         if (i % 100 == 99)
-            picked.push_back({0xfff0 - i % 16, 0, 900000 + i});
+            picked.push_back({0xfff0 - i % 16, 0, 900000 + i, hostile});
         else
             picked.push_back(channels[(state >> 8) % channels.size()]);
     }

@@ -1,9 +1,11 @@
 // Rewrites zapit services.xml and bouquets.xml between the old and the new layout, line by line.
 #include "revision/line_converters.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "convert/messages.h"
 #include "convert/opening.h"
@@ -127,6 +129,191 @@ void rewrite_line(RuleSet rules, std::string& line) {
     for (const Step& step : steps_of(rules)) apply_step(step, line);
 }
 
+namespace {
+
+// The one-pass form of the rule sets. On a line whose every '=' outside the quoted values
+// stands in a plain attribute, ` name="value"`, every pattern of the steps above begins
+// with such an attribute's blank or name and ends at the latest with its closing quote, so
+// each step edits whole attributes or their values and no edit can make or break a match
+// of a later step. The steps then come down to decisions per attribute, taken in one pass.
+// Any other line goes through the steps themselves.
+
+struct Attribute {
+    std::size_t blank;        // the space in front of the name
+    std::size_t equals;       // the name lies between blank and equals
+    std::size_t value_end;    // the closing quote; the value lies between it and equals + 1
+    std::string_view name, value;
+    int rule_name;            // index of its name among the rule set's names, -1 for another name
+};
+
+constexpr std::string_view names_of_services_old_to_new[] = {"diseqc", "position", "symbol_rate", "inversion",
+                                                             "service_type", "channel_nr", "fec_inner"};
+constexpr std::string_view names_of_services_new_to_old[] = {"position", "inversion", "service_type", "fec_inner",
+                                                             "channel_nr"};
+constexpr std::string_view names_of_bouquets_old_to_new[] = {"onid", "tsid", "sat_position"};
+constexpr std::string_view names_of_bouquets_new_to_old[] = {"tsid", "sat_position"};
+constexpr std::size_t most_rule_names = 7;
+
+std::span<const std::string_view> names_of(RuleSet rules) {
+    switch (rules) {
+    case RuleSet::services_old_to_new: return names_of_services_old_to_new;
+    case RuleSet::services_new_to_old: return names_of_services_new_to_old;
+    case RuleSet::bouquets_old_to_new: return names_of_bouquets_old_to_new;
+    case RuleSet::bouquets_new_to_old: return names_of_bouquets_new_to_old;
+    }
+    return {};
+}
+
+// A line's attributes and, for each name the rule set looks for, the first attribute of
+// that name: the anchors and the guards of the steps.
+struct LineAttributes {
+    std::span<const std::string_view> rule_names;
+    std::vector<Attribute> all;
+    std::array<const Attribute*, most_rule_names> first_by_rule_name{};
+
+    const Attribute* first(std::string_view name) const {
+        for (std::size_t i = 0; i < rule_names.size(); ++i)
+            if (rule_names[i] == name) return first_by_rule_name[i];
+        return nullptr;
+    }
+    bool has(std::string_view name) const { return first(name) != nullptr; }
+};
+
+// Collects the attributes of a line (its line end left out). False when an '=' outside the
+// quoted values is not in a plain attribute, or when a name only ends with one the rules
+// look for ("xdiseqc" holds the pattern "diseqc="): such lines take the steps.
+bool read_attributes(std::string_view text, LineAttributes& line) {
+    line.all.clear();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {  // a quoted text that is no attribute value: '=' inside it does not count
+            at = text.find('"', at + 1);
+            if (at == std::string_view::npos) break;
+            continue;
+        }
+        if (c != '=') continue;
+        std::size_t blank = at;
+        while (blank > 0 && text[blank - 1] != ' ' && text[blank - 1] != '"' && text[blank - 1] != '=') --blank;
+        if (blank == 0 || blank == at || text[blank - 1] != ' ') return false;
+        --blank;
+        if (at + 1 == text.size() || text[at + 1] != '"') return false;
+        const std::size_t closing = text.find('"', at + 2);
+        if (closing == std::string_view::npos) return false;
+        const std::string_view name = text.substr(blank + 1, at - blank - 1);
+        int rule_name = -1;
+        for (std::size_t i = 0; i < line.rule_names.size(); ++i) {
+            if (name == line.rule_names[i]) rule_name = static_cast<int>(i);
+            else if (name.ends_with(line.rule_names[i])) return false;
+        }
+        line.all.push_back({blank, at, closing, name, text.substr(at + 2, closing - at - 2), rule_name});
+        at = closing;
+    }
+    line.first_by_rule_name.fill(nullptr);
+    for (const Attribute& a : line.all)
+        if (a.rule_name >= 0 && !line.first_by_rule_name[static_cast<std::size_t>(a.rule_name)])
+            line.first_by_rule_name[static_cast<std::size_t>(a.rule_name)] = &a;
+    return true;
+}
+
+// What becomes of one attribute.
+struct AttributeEdit {
+    bool removed = false;
+    std::string_view before_name = {};   // inserted between the blank and the name
+    std::string_view value_prefix = {};  // put in front of the value
+    std::size_t value_cut = 0;           // characters dropped from the value's front
+    std::string_view new_value = {};     // replaces the value when not empty
+    std::string_view behind = {};        // inserted behind the closing quote
+};
+
+// The steps of each rule set as decisions per attribute; the numbers are those of the
+// step tables above.
+AttributeEdit edit_services_old_to_new(const LineAttributes& line, const Attribute& a) {
+    AttributeEdit edit;
+    if (&a == line.first("diseqc") && !line.has("position")) edit.behind = " position=\"0\"";  // 3
+    if (a.name == "symbol_rate" && !line.has("inversion")) edit.before_name = "inversion=\"0\" ";  // 4
+    if (a.name == "service_type" && a.value.starts_with("00")) edit.value_cut = 2;                 // 5
+    if (a.name == "channel_nr" && a.value == "0") edit.removed = true;                              // 6
+    if (a.name == "fec_inner" && a.value == "5") edit.new_value = "7";                             // 7
+    if (a.name == "fec_inner" && a.value == "4") edit.new_value = "5";                             // 8
+    return edit;
+}
+
+AttributeEdit edit_services_new_to_old(const LineAttributes& line, const Attribute& a) {
+    AttributeEdit edit;
+    if (a.name == "position" && a.value == "0") edit.removed = true;   // 3
+    if (a.name == "inversion" && a.value == "0") edit.removed = true;  // 4
+    if (a.name == "service_type") edit.value_prefix = "00";            // 5
+    if (a.name == "fec_inner" && a.value == "5") edit.new_value = "4";  // 6
+    if (a.name == "fec_inner" && a.value == "7") edit.new_value = "5";  // 7
+    if (&a == line.first("service_type") && !line.has("channel_nr")) edit.behind = " channel_nr=\"0\"";  // 8
+    return edit;
+}
+
+AttributeEdit edit_bouquets_old_to_new(const LineAttributes& line, const Attribute& a) {
+    AttributeEdit edit;
+    if (a.name == "onid" && !line.has("tsid")) edit.before_name = "tsid=\"????\" ";  // 3
+    if (&a == line.first("onid") && !line.has("sat_position")) edit.behind = " sat_position=\"0\"";  // 4
+    return edit;
+}
+
+AttributeEdit edit_bouquets_new_to_old(const LineAttributes& line, const Attribute& a) {
+    AttributeEdit edit;
+    if (a.name == "tsid" && a.value == line.first("tsid")->value) edit.removed = true;  // 3
+    if (a.name == "sat_position" && a.value == "0") edit.removed = true;                // 4
+    return edit;
+}
+
+AttributeEdit edit_of(RuleSet rules, const LineAttributes& line, const Attribute& a) {
+    switch (rules) {
+    case RuleSet::services_old_to_new: return edit_services_old_to_new(line, a);
+    case RuleSet::services_new_to_old: return edit_services_new_to_old(line, a);
+    case RuleSet::bouquets_old_to_new: return edit_bouquets_old_to_new(line, a);
+    case RuleSet::bouquets_new_to_old: return edit_bouquets_new_to_old(line, a);
+    }
+    return {};
+}
+
+// Appends text, one line without its line end, to output with its attributes edited.
+void append_edited(RuleSet rules, std::string_view text, const LineAttributes& line, std::string& output) {
+    std::size_t copied = 0;
+    for (const Attribute& a : line.all) {
+        if (a.rule_name < 0) continue;
+        const AttributeEdit edit = edit_of(rules, line, a);
+        if (edit.removed) {
+            output.append(text.substr(copied, a.blank - copied));
+            copied = a.value_end + 1;
+            continue;
+        }
+        output.append(text.substr(copied, a.blank + 1 - copied));
+        output.append(edit.before_name);
+        output.append(text.substr(a.blank + 1, a.equals + 2 - (a.blank + 1)));  // name, '=' and opening quote
+        output.append(edit.value_prefix);
+        output.append(edit.new_value.empty() ? a.value.substr(edit.value_cut) : edit.new_value);
+        output += '"';
+        output.append(edit.behind);
+        copied = a.value_end + 1;
+    }
+    output.append(text.substr(copied));
+}
+
+}  // namespace
+
+bool rewrite_line_in_one_pass(RuleSet rules, std::string_view line, std::string& output) {
+    // The two "\r\n" steps: at most two carriage returns in front of the line feed go.
+    std::string_view text = line;
+    const bool feed = text.ends_with('\n');
+    if (feed) {
+        text.remove_suffix(1);
+        for (int i = 0; i < 2 && text.ends_with('\r'); ++i) text.remove_suffix(1);
+    }
+    thread_local LineAttributes attributes;
+    attributes.rule_names = names_of(rules);
+    if (!read_attributes(text, attributes)) return false;
+    append_edited(rules, text, attributes, output);
+    if (feed) output += "\r\n";
+    return true;
+}
+
 int convert_lines(Ui& ui, RuleSet rules, std::string_view input, std::string& output) {
     return guard_conversion(ui, [&] {
         output.clear();
@@ -136,20 +323,17 @@ int convert_lines(Ui& ui, RuleSet rules, std::string_view input, std::string& ou
         for (std::size_t from = 0; from < input.size(); ++lines) {
             const std::size_t feed = input.find('\n', from);
             const std::size_t end = feed == std::string_view::npos ? input.size() : feed + 1;
-            line.assign(input.substr(from, end - from));
+            const std::string_view piece = input.substr(from, end - from);
             from = end;
+            if (rewrite_line_in_one_pass(rules, piece, output)) continue;
+            line.assign(piece);
             rewrite_line(rules, line);
             // The files are written as the receivers keep them: every line feed as CR LF.
-            for (std::size_t at = 0;;) {
-                const std::size_t next = line.find('\n', at);
-                if (next == std::string::npos) {
-                    output.append(line, at, std::string::npos);
-                    break;
-                }
-                output.append(line, at, next - at);
-                output += "\r\n";
-                at = next + 1;
+            if (line.ends_with('\n')) {
+                line.pop_back();
+                line += "\r\n";
             }
+            output += line;
         }
         set_status(ui, format_text(messages::lines_converted, lines));
         return 1;

@@ -26,4 +26,9 @@ int convert_lines(Ui& ui, RuleSet rules, std::string_view input, std::string& ou
 // Applies the steps of one rule set, in their order, to one line (its line feed included).
 void rewrite_line(RuleSet rules, std::string& line);
 
+// The same edits in one pass, for the lines where that gives the same bytes: appends the
+// rewritten line to output, its line feed written as CR LF, and returns true; false, with
+// output untouched, for a line that has to take the steps one by one.
+bool rewrite_line_in_one_pass(RuleSet rules, std::string_view line, std::string& output);
+
 }  // namespace quorvel

@@ -1,11 +1,10 @@
 // Fills the tsid placeholders of a bouquets file in place, looking every channel up in a services file.
 #include "revision/tsid_resolver.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <optional>
-#include <unordered_map>
+#include <limits>
 #include <vector>
 
 #include "convert/control_ids.h"
@@ -46,150 +45,84 @@ std::size_t end_of_line(std::string_view text, std::size_t from) {
 // The services file read once. A bouquets line matches the first services line, in file
 // order, whose uppercased text contains its key; the index answers that without a scan.
 //
-// Every key begins with "SERVICE_ID=", so it can only occur where an uppercased line holds
-// that text. A key that ends with its fourth double quote occurs at such a place exactly
-// when the line, from there to its fourth double quote, is the key. A key ending with the
-// bouquets line's line feed has to end where the services line ends, so it occurs exactly
-// when it is the line's rest from such a place. Any other key (the last line of a file
-// without a line feed, a name holding "serviceID") is rare and gets the scan.
+// Every key begins with "SERVICE_ID=", so a line holds a key exactly when, at one of the
+// places where the uppercased line holds "SERVICE_ID=", the line's rest from there begins
+// with the key. Whatever the key's shape (up to its fourth double quote, up to its line
+// end, cut short by a name that holds "serviceID"), it is such a beginning. Sorted, the
+// rests that begin with one key stand together, so a key's candidates are one run found
+// by binary search, and a tree of minimums over the sorted order gives the run's first
+// line.
 class ServicesIndex {
 public:
-    void read(std::string_view services) {
-        std::string line;
+    // longest_key: no key looked up is longer, so the rests are compared no further than that.
+    void read(std::string_view services, std::size_t longest_key) {
+        upper_.assign(services);
+        to_upper_text(upper_);
         std::int32_t transponder = -1;
         for (std::size_t from = 0, end; from < services.size(); from = end) {
             end = end_of_line(services, from);
-            line.assign(services.substr(from, end - from));
+            const auto number = static_cast<std::int32_t>(transponder_of_line_.size());
             // Tested on the line as read: the lowercase marker, before any uppercasing.
-            if (find_text(transponder_marker, line) != std::string::npos) {
+            const std::string_view line = services.substr(from, end - from);
+            if (find_text(transponder_marker, line) != std::string_view::npos) {
                 transponder = static_cast<std::int32_t>(tsids_.size());
                 tsids_.push_back(tsid_of_transponder_line(line));
             }
-            to_upper_text(line);
-            lines_.push_back({upper_.size(), line.size(), transponder});
-            upper_ += line;
+            transponder_of_line_.push_back(transponder);
+            const std::string_view upper = std::string_view(upper_).substr(from, end - from);
+            for (std::size_t at = upper.find(key_start); at != std::string_view::npos;
+                 at = upper.find(key_start, at + 1))
+                rests_.push_back({upper.substr(at, longest_key), number});
         }
-        by_closed_key_.reserve(lines_.size());
-        for (std::int32_t number = 0; number < line_count(); ++number) add_closed_keys_of(number);
+        std::sort(rests_.begin(), rests_.end(), [](const Rest& a, const Rest& b) { return a.text < b.text; });
+        // Leaves at size() + i hold the line of rests_[i]; every inner node the smaller of its two.
+        const std::size_t size = rests_.size();
+        first_line_.assign(2 * size, 0);
+        for (std::size_t i = 0; i < size; ++i) first_line_[size + i] = rests_[i].line;
+        for (std::size_t i = size; i-- > 1;) first_line_[i] = std::min(first_line_[2 * i], first_line_[2 * i + 1]);
     }
 
     // Line number of the first services line holding key, or -1.
-    std::int32_t find(std::string_view key) {
-        std::size_t quotes = 0;
-        for (char c : key) quotes += c == '"';
-        if (quotes == 4 && key.ends_with('"')) {
-            auto it = by_closed_key_.find(key);
-            return it == by_closed_key_.end() ? -1 : it->second;
-        }
-        // A key that ends with a line feed can only stand at the end of a services line. One
-        // that ends with a lone carriage return may also stand before the line feed of a CR
-        // LF line end, so it is left to the scan.
-        if (!key.empty() && key.find('\n') == key.size() - 1) return find_line_rest(key);
-        for (std::int32_t number = 0; number < line_count(); ++number)
-            if (line_text(number).find(key) != std::string_view::npos) return number;
-        return -1;
+    std::int32_t find(std::string_view key) const {
+        const auto begin = std::lower_bound(rests_.begin(), rests_.end(), key,
+                                            [](const Rest& rest, std::string_view k) { return rest.text < k; });
+        const auto end = std::upper_bound(begin, rests_.end(), key, [](std::string_view k, const Rest& rest) {
+            return k < rest.text.substr(0, k.size());
+        });
+        return first_line_between(static_cast<std::size_t>(begin - rests_.begin()),
+                                  static_cast<std::size_t>(end - rests_.begin()));
     }
 
     // The tsid of the transponder a matched line stands under; empty when there is none
     // above it or its id is not four characters.
     const std::string& tsid_for(std::int32_t number) const {
         static const std::string none;
-        const std::int32_t transponder = lines_[static_cast<std::size_t>(number)].transponder;
+        const std::int32_t transponder = transponder_of_line_[static_cast<std::size_t>(number)];
         return transponder < 0 ? none : tsids_[static_cast<std::size_t>(transponder)];
     }
 
 private:
-    // A line's rest from one "SERVICE_ID=" on, hashed by its length and first bytes only:
-    // a file with CR alone as its line end is one long line holding every channel, and
-    // hashing each of its rests whole would take time in the square of its length.
-    struct RestKey {
-        std::string_view head;
-        std::size_t length;
-        static RestKey of(std::string_view rest) { return {rest.substr(0, 64), rest.size()}; }
-        bool operator==(const RestKey&) const = default;
-    };
-    struct RestKeyHash {
-        std::size_t operator()(const RestKey& key) const {
-            return std::hash<std::string_view>{}(key.head) ^ (key.length * 0x9e3779b97f4a7c15ull);
-        }
-    };
-    struct Occurrence {
+    struct Rest {
+        std::string_view text;  // from one "SERVICE_ID=" to the line end, at most the longest key
         std::int32_t line;
-        std::size_t at;
-        std::int32_t next;  // the next occurrence with the same RestKey, -1 at the end
-    };
-    struct Chain {
-        std::int32_t first, last;
     };
 
-    struct Line {
-        std::size_t begin, length;
-        std::int32_t transponder;  // index in tsids_ of the latest transponder at or above, -1 for none
-    };
-
-    std::int32_t line_count() const { return static_cast<std::int32_t>(lines_.size()); }
-
-    std::string_view line_text(std::int32_t number) const {
-        const Line& line = lines_[static_cast<std::size_t>(number)];
-        return std::string_view(upper_).substr(line.begin, line.length);
+    // The smallest line number of rests_[lo, hi), -1 for an empty range.
+    std::int32_t first_line_between(std::size_t lo, std::size_t hi) const {
+        if (lo >= hi) return -1;
+        std::int32_t first = std::numeric_limits<std::int32_t>::max();
+        for (lo += rests_.size(), hi += rests_.size(); lo < hi; lo /= 2, hi /= 2) {
+            if (lo % 2 == 1) first = std::min(first, first_line_[lo++]);
+            if (hi % 2 == 1) first = std::min(first, first_line_[--hi]);
+        }
+        return first;
     }
 
-    void add_closed_keys_of(std::int32_t number) {
-        const std::string_view text = line_text(number);
-        std::size_t at = text.find(key_start);
-        if (at == std::string_view::npos) return;
-        // Quote positions found once per line, so a long line with many ids costs no rescans.
-        quotes_.clear();
-        for (std::size_t i = text.find('"', at); i != std::string_view::npos; i = text.find('"', i + 1))
-            quotes_.push_back(i);
-        std::size_t first_quote = 0;  // index in quotes_ of the first quote at or behind at
-        for (; at != std::string_view::npos; at = text.find(key_start, at + 1)) {
-            while (first_quote < quotes_.size() && quotes_[first_quote] < at) ++first_quote;
-            if (first_quote + 3 < quotes_.size()) {
-                const std::size_t behind_fourth = quotes_[first_quote + 3] + 1;
-                // emplace keeps the first line that holds a key: the first match in file order.
-                by_closed_key_.emplace(text.substr(at, behind_fourth - at), number);
-            }
-        }
-    }
-
-    // Keys that run to the line end are few, so their index is built at the first one.
-    std::int32_t find_line_rest(std::string_view key) {
-        if (!rests_built_) {
-            rests_built_ = true;
-            for (std::int32_t number = 0; number < line_count(); ++number) {
-                const std::string_view text = line_text(number);
-                for (std::size_t at = text.find(key_start); at != std::string_view::npos;
-                     at = text.find(key_start, at + 1)) {
-                    const auto index = static_cast<std::int32_t>(occurrences_.size());
-                    occurrences_.push_back({number, at, -1});
-                    auto [chain, added] = by_line_rest_.try_emplace(RestKey::of(text.substr(at)), Chain{index, index});
-                    if (!added) {
-                        occurrences_[static_cast<std::size_t>(chain->second.last)].next = index;
-                        chain->second.last = index;
-                    }
-                }
-            }
-        }
-        auto it = by_line_rest_.find(RestKey::of(key));
-        if (it == by_line_rest_.end()) return -1;
-        // The chain stands in file order; the first whose rest is the key wins.
-        for (std::int32_t index = it->second.first; index >= 0;) {
-            const Occurrence& candidate = occurrences_[static_cast<std::size_t>(index)];
-            if (line_text(candidate.line).substr(candidate.at) == key) return candidate.line;
-            index = candidate.next;
-        }
-        return -1;
-    }
-
-    std::string upper_;  // every line uppercased, back to back; the maps point into it
-    std::vector<Line> lines_;
-    std::vector<std::string> tsids_;   // by transponder line, in file order
-    std::vector<std::size_t> quotes_;  // scratch of add_closed_keys_of
-    std::unordered_map<std::string_view, std::int32_t> by_closed_key_;
-    bool rests_built_ = false;
-    std::vector<Occurrence> occurrences_;
-    std::unordered_map<RestKey, Chain, RestKeyHash> by_line_rest_;
+    std::string upper_;  // the services uppercased; the rests point into it
+    std::vector<std::int32_t> transponder_of_line_;  // index in tsids_ of the latest transponder at or above, -1 for none
+    std::vector<std::string> tsids_;                  // by transponder line, in file order
+    std::vector<Rest> rests_;                         // sorted by text
+    std::vector<std::int32_t> first_line_;            // the tree of minimums over rests_
 };
 
 std::int32_t count_open_placeholders(std::string_view bouquets) {
@@ -244,14 +177,27 @@ std::string tsid_of_transponder_line(std::string_view services_line) {
 
 int fill_bouquet_tsids(Ui& ui, std::string_view services, std::string& bouquets) {
     return guard_conversion(ui, [&] {
-        ServicesIndex index;
-        index.read(services);
+        // The keys first: the index need not compare further than the longest of them.
+        struct Lookup {
+            std::size_t from, end;
+            std::string key;
+        };
+        std::vector<Lookup> lookups;
+        std::size_t longest_key = 0;
         std::int32_t lines = 0;
         for (std::size_t from = 0, end; from < bouquets.size(); from = end, ++lines) {
             end = end_of_line(bouquets, from);
-            const std::string_view line(bouquets.data() + from, end - from);
-            std::string key = build_lookup_key(line);
+            std::string key = build_lookup_key(std::string_view(bouquets).substr(from, end - from));
             if (key.empty()) continue;
+            longest_key = std::max(longest_key, key.size());
+            lookups.push_back({from, end, std::move(key)});
+        }
+        ServicesIndex index;
+        index.read(services, longest_key);
+        for (Lookup& lookup : lookups) {
+            const std::size_t from = lookup.from;
+            const std::string_view line(bouquets.data() + from, lookup.end - from);
+            std::string& key = lookup.key;
             set_status(ui, key);
             const std::int32_t match = index.find(key);
             if (match < 0) continue;

@@ -323,11 +323,15 @@ TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnTrickyInput) {
 TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnGeneratedInput) {
     std::mt19937 random(20261212);
     const std::vector<std::string> ids = {"1", "2", "6d66", "6D66"};
-    const std::vector<std::string> names = {"A", "a", "\x84", "\x8e", "A ", "serviceID", ""};
+    // Names that are the beginnings of others, and names holding the words of a key, which
+    // cut the key short or give a services line a second place where a key may begin.
+    const std::vector<std::string> names = {"A",           "a",           "\x84", "\x8e", "A ", "serviceID", "",
+                                            "AB",          "serviceID A", "service_id A",  "x\" serviceID=\"1",
+                                            "SERVICE_ID=\"2\" NAME=\"A"};
     const std::vector<std::string> ends = {"\n", "\r\n", "\r\r\n", ""};
     const std::vector<std::string> transponders = {"0401", "0402", "401", "04031"};
     auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 200; ++round) {
         std::string services, bouquets;
         const int services_lines = 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < services_lines; ++i) {
