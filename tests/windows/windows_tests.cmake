@@ -24,9 +24,6 @@ target_compile_definitions(quorvel_tests PRIVATE QUORVEL_SAMPLES_DIR="Z:${CMAKE_
 set(POSIX_ONLY_TESTS
   # a symbolic link, which Windows creates only with a privilege users lack
   OutputFile.ThroughALinkReplacesTheLinkedFileAndKeepsItsPermissions
-  # Windows refuses to replace a file that is still open: this passes once the channel-list
-  # converter closes its input before its output replaces it
-  ChannelList.OutputMayReplaceItsOwnInput
 )
 list(JOIN POSIX_ONLY_TESTS ":" posix_only)
 

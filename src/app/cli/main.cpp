@@ -4,10 +4,12 @@
 #include <iostream>
 #include <string>
 
-#include "api4/api4_export.h"
 #include "app/cli/cli_ui.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
+#if QUORVEL_API4
+#include "api4/api4_export.h"
+#endif
 
 namespace {
 
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     tsid->add_option("--services", services, "services.xml whose transponders give the tsids")->required();
     tsid->add_option("BOUQUETS", bouquets_path, "The bouquets.xml to fill")->required();
 
+#if QUORVEL_API4
     // Export for current receivers. The position is checked by the export itself, so a
     // missing one is reported like every other error of the conversion, with exit code 1.
     Api4Paths api4_paths;
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
     api4->add_option("INPUT", api4_paths.input, "A DVB channel list or a services.xml (old or new layout)")->required();
     api4->add_option("OUTDIR", api4_paths.output_folder, "Folder that receives services.xml (and ubouquets.xml)")
         ->required();
+#endif
 
     try {
         app.parse(argc, argv);
@@ -102,10 +106,12 @@ int main(int argc, char** argv) {
     if (*services_command)
         return convert(ui, direction == "new" ? services_old_to_new : services_new_to_old, input, output);
     if (*tsid) return fill_tsids(ui, services, bouquets_path);
+#if QUORVEL_API4
     if (*api4) {
         export_api4(ui, api4_paths);
         ui.print_status();
         return ui.reported_error() ? 1 : 0;
     }
+#endif
     return 2;
 }
