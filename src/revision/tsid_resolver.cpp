@@ -35,9 +35,9 @@ char upper_char(char c) { return static_cast<char>(upper_table[static_cast<unsig
 // Where the line that begins at from ends: behind a line feed, or behind a carriage return
 // that no line feed follows, so files with CR alone as their line end are read as lines.
 std::size_t end_of_line(std::string_view text, std::size_t from) {
-    for (std::size_t at = text.find_first_of("\r\n", from); at != std::string_view::npos;
-         at = text.find_first_of("\r\n", at + 1)) {
-        if (text[at] == '\n' || at + 1 == text.size() || text[at + 1] != '\n') return at + 1;
+    for (std::size_t at = from; at < text.size(); ++at) {
+        if (text[at] == '\n') return at + 1;
+        if (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n')) return at + 1;
     }
     return text.size();
 }
