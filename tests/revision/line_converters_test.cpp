@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dispatch/conversion.h"
-#include "platform/file.h"
+#include "support/file_faults.h"
 #include "support/xml_check.h"
 #include "revision/zapit_fixtures.h"
 #include "support/fake_ui.h"
@@ -169,12 +169,7 @@ TEST(LineConverters, OpeningFailuresAreReportedAndNothingFollows) {
     EXPECT_EQ(missing_folder.status(), "");
 }
 
-class FileFaultTest : public ::testing::Test {
-protected:
-    void TearDown() override { set_file_faults({}); }
-};
-
-TEST_F(FileFaultTest, ReadAndWriteFailuresAreReportedAndLeaveTheOutputAsItWas) {
+TEST(LineConverters, ReadAndWriteFailuresAreReportedAndLeaveTheOutputAsItWas) {
     struct Case {
         const char* name;
         FileFaults faults;
@@ -191,9 +186,10 @@ TEST_F(FileFaultTest, ReadAndWriteFailuresAreReportedAndLeaveTheOutputAsItWas) {
         FakeUi ui;
         ui.set_main_field(1014, dir.path("in.xml"));
         ui.set_main_field(1017, dir.path("out.xml"));
-        set_file_faults(c.faults);
-        EXPECT_EQ(convert_bouquets_old_to_new(ui, dir.path("in.xml"), dir.path("out.xml")), 0) << c.name;
-        set_file_faults({});
+        {
+            testing::FaultGuard faults(c.faults);
+            EXPECT_EQ(convert_bouquets_old_to_new(ui, dir.path("in.xml"), dir.path("out.xml")), 0) << c.name;
+        }
         EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(read_file(dir.path("out.xml")), "previous output") << c.name;
         EXPECT_EQ(testing::list_folder(dir.root()), "in.xml\nout.xml\n") << c.name;

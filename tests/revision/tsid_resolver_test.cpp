@@ -9,7 +9,7 @@
 
 #include "convert/messages.h"
 #include "convert/opening.h"
-#include "platform/file.h"
+#include "support/file_faults.h"
 #include "support/xml_check.h"
 #include "support/fake_ui.h"
 #include "support/literal_tsid_scan.h"
@@ -84,11 +84,9 @@ TEST(TsidResolver, LookupKeyRunsFromServiceIdToTheFourthQuote) {
 }
 
 TEST(TsidResolver, UppercasingChangesOnlyAsciiLettersAndThreeUmlauts) {
-    char text[] = "az AZ 09 _=\" \x81\x84\x94 \xe4\xf6\xfc \x9a";
-    EXPECT_EQ(to_upper_text(text), text);
-    EXPECT_STREQ(text, "AZ AZ 09 _=\" \x9a\x8e\x99 \xe4\xf6\xfc \x9a");
-    std::string line("a\0b", 3);
-    EXPECT_EQ(to_upper_text(line), std::string("A\0B", 3));
+    std::string text("az AZ 09 _=\" \x81\x84\x94 \xe4\xf6\xfc \x9a \0b", 24);
+    EXPECT_EQ(&to_upper_text(text), &text);
+    EXPECT_EQ(text, std::string("AZ AZ 09 _=\" \x9a\x8e\x99 \xe4\xf6\xfc \x9a \0B", 24));
 }
 
 TEST(TsidResolver, TsidIsTakenOnlyFromAFourCharacterQuotedId) {
@@ -222,12 +220,7 @@ TEST(TsidResolver, FailuresBeforeAnyWork) {
     EXPECT_EQ(testing::list_folder(dir.root()), "bouquets.xml\nservices.xml\n");
 }
 
-class TsidFaultTest : public ::testing::Test {
-protected:
-    void TearDown() override { set_file_faults({}); }
-};
-
-TEST_F(TsidFaultTest, ReadAndWriteFailuresStopTheUpdateAndAreReported) {
+TEST(TsidResolver, ReadAndWriteFailuresStopTheUpdateAndAreReported) {
     struct Case { const char* name; FileFaults faults; const char* message; };
     const Case cases[] = {
         {"read fails", {-1, 100}, "ERROR:\r\n\r\nInput-file couldn't be read !"},
@@ -238,11 +231,14 @@ TEST_F(TsidFaultTest, ReadAndWriteFailuresStopTheUpdateAndAreReported) {
         write_file(dir.path("services.xml"), example_services);
         const std::string bouquets = "<zapit>\r\n" + example_channel + "</zapit>\r\n";
         write_file(dir.path("bouquets.xml"), bouquets);
-        set_file_faults(c.faults);
-        FakeUi ui = press_update(dir.path("services.xml"), dir.path("bouquets.xml"));
-        set_file_faults({});
+        FakeUi ui;
+        {
+            testing::FaultGuard faults(c.faults);
+            ui = press_update(dir.path("services.xml"), dir.path("bouquets.xml"));
+        }
         EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(read_file(dir.path("bouquets.xml")), bouquets) << c.name;
+        EXPECT_EQ(testing::list_folder(dir.root()), "bouquets.xml\nservices.xml\n") << c.name;
         EXPECT_EQ(ui.events.back(), (UiEvent{UiEvent::cursor, "arrow"})) << c.name;
     }
 }
