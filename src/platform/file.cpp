@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -282,7 +283,7 @@ struct CleanupSlot {
 };
 CleanupSlot cleanup_slots[cleanup_slot_count];
 
-constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void remove_temporaries_and_end(int signal) {
     const int saved_errno = errno;
@@ -658,6 +659,60 @@ bool OutputFile::commit() {
     // reason to report a failure.
     os_sync_folder(folder_part(target_));
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// ScratchFile
+
+std::optional<ScratchFile> ScratchFile::create(std::string_view suffix) {
+    std::string folder;
+    for (const char* variable : {"TMPDIR", "TEMP", "TMP"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            folder = value;
+            break;
+        }
+    }
+#ifdef _WIN32
+    if (folder.empty()) folder = ".";
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+#else
+    if (folder.empty()) folder = "/tmp";
+    if (folder.back() != '/') folder += '/';
+#endif
+    static std::minstd_rand random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ScratchFile scratch;
+        scratch.path_ = folder + "quorvel-" + std::to_string(random()) + std::string(suffix);
+        bool taken = false;
+        const std::intptr_t handle = os_create_new(scratch.path_, &taken);
+        if (handle == no_handle) {
+            if (taken) continue;
+            return std::nullopt;
+        }
+        scratch.cleanup_slot_ = arm_cleanup(scratch.path_);
+        os_close(handle);
+        return scratch;
+    }
+    return std::nullopt;
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept { *this = std::move(other); }
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+    if (this != &other) {
+        remove();
+        path_ = std::exchange(other.path_, {});
+        cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
+    }
+    return *this;
+}
+
+ScratchFile::~ScratchFile() { remove(); }
+
+void ScratchFile::remove() {
+    if (!path_.empty()) os_remove(std::exchange(path_, {}));
+    disarm_cleanup(std::exchange(cleanup_slot_, -1));
 }
 
 }  // namespace quorvel

@@ -103,6 +103,28 @@ private:
     bool error_ = false;
 };
 
+// A file of the program's own in the system's folder for temporary files (TMPDIR, TEMP or
+// TMP, else /tmp), created empty and exclusively; removed when the object ends, and on
+// Ctrl-C or SIGTERM. It may be replaced by an OutputFile meanwhile: what bears the name
+// at the end is removed.
+class ScratchFile {
+public:
+    static std::optional<ScratchFile> create(std::string_view suffix);
+
+    ScratchFile(ScratchFile&&) noexcept;
+    ScratchFile& operator=(ScratchFile&&) noexcept;
+    ~ScratchFile();
+
+    const std::string& path() const { return path_; }
+
+private:
+    ScratchFile() = default;
+    void remove();
+
+    std::string path_;
+    int cleanup_slot_ = -1;
+};
+
 // Test hook: failures of the operating-system calls beneath File and OutputFile, as a
 // full disk, a failing medium or a locked target would give them. Applies to every file
 // opened afterwards and to those already open.

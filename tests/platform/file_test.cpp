@@ -14,11 +14,13 @@
 #include <unistd.h>
 #endif
 
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
+using testing::FaultGuard;
 using testing::TempDir;
 using testing::read_file;
 using testing::write_file;
@@ -29,12 +31,6 @@ std::vector<std::string> all_lines(File& file) {
     while (file.read_line(line)) lines.push_back(line);
     return lines;
 }
-
-class FaultGuard {
-public:
-    explicit FaultGuard(FileFaults faults) { set_file_faults(faults); }
-    ~FaultGuard() { set_file_faults({}); }
-};
 
 TEST(FileRead, LinesKeepEveryByteWhateverTheirLength) {
     TempDir dir;
