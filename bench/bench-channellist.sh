@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Channel-list conversion speed: records per second, and the conversion's time against the
-# time cat needs to copy the XML it wrote, both measured here so machine noise cancels.
+# time cat needs to copy the XML it wrote, both measured here so machine noise cancels. The
+# conversion puts its output on the disk before it replaces the old one, so the copy it is
+# held against does the same: cat into a new file, sync it, move it over the target, sync
+# the folder. The plain cat is shown beside it: the difference is what the sync costs.
 set -euo pipefail
 build="${QUORVEL_BUILD:?release build folder}"
 scratch="${QUORVEL_BENCH_DIR:?scratch folder}"
@@ -26,6 +29,7 @@ best_of() {
 
 convert() { "$build/quorvel-cli" dvb2xml "$1" "$2" >/dev/null; }
 copy() { cat "$1" > "$2"; }
+durable_copy() { cat "$1" > "$2.new" && sync "$2.new" && mv "$2.new" "$2" && sync "$(dirname "$2")"; }
 
 for records in 32767 1000000; do
   in="$scratch/channels-$records.dvb"
@@ -34,8 +38,9 @@ for records in 32767 1000000; do
   convert "$in" "$out"   # warms the caches and checks that the conversion works at all
   t_convert=$(best_of convert "$in" "$out")
   t_cat=$(best_of copy "$out" "$scratch/copy.xml")
-  awk -v n="$records" -v c="$t_convert" -v k="$t_cat" -v bytes="$(stat -c %s "$out")" 'BEGIN {
-    printf "%8d records: %.3f s, %.0f records/s, %.1f MB of XML; cat copy %.3f s; ratio %.2f\n",
-           n, c, n / c, bytes / 1e6, k, c / k }'
+  t_durable=$(best_of durable_copy "$out" "$scratch/copy.xml")
+  awk -v n="$records" -v c="$t_convert" -v k="$t_cat" -v d="$t_durable" -v bytes="$(stat -c %s "$out")" 'BEGIN {
+    printf "%8d records: %.3f s, %.0f records/s, %.1f MB of XML; cat+sync+mv %.3f s, ratio %.2f; plain cat %.3f s, ratio %.2f\n",
+           n, c, n / c, bytes / 1e6, d, c / d, k, c / k }'
   rm -f "$scratch/copy.xml"
 done
