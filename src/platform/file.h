@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>  // kept for the users that relied on it through this header
 #include <memory>
 #include <optional>
 #include <string>

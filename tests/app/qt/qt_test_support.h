@@ -68,17 +68,21 @@ public:
     }
 };
 
-// Runs action on the update dialog once it is open and showing, from inside its modal
-// loop. The action is expected to close the dialog; *left_open tells whether the dialog
-// was still showing right after it, and such a dialog is closed at once, so a fault can
-// neither hang a test nor make it wait. The polling timer is tied to the main dialog, so
-// none outlives the test that set it, and it waits as long as the opening takes.
+// Runs action on the update dialog once it is open, showing and active (so that its focus
+// is set), from inside its modal loop. The action is expected to close the dialog;
+// *left_open tells whether the dialog was still showing right after it, and such a dialog
+// is closed at once, so a fault can neither hang a test nor make it wait. The polling timer
+// is tied to the main dialog, so none outlives the test that set it. A dialog that shows
+// but never becomes active gets the action after about five seconds of polling, where
+// the action's own checks then fail instead of the test hanging.
 inline void when_update_dialog_opens(QtUi& ui, std::function<void(UpdateDialog&)> action,
-                                     bool* left_open = nullptr) {
+                                     bool* left_open = nullptr, int polls = 0) {
     UpdateDialog* dialog = ui.update_dialog();
-    if (!dialog || !dialog->isVisible()) {
-        QTimer::singleShot(10, &ui.main_dialog(),
-                           [&ui, action, left_open] { when_update_dialog_opens(ui, action, left_open); });
+    const bool showing = dialog && dialog->isVisible();
+    if (!showing || (!dialog->isActiveWindow() && polls < 500)) {
+        QTimer::singleShot(10, &ui.main_dialog(), [&ui, action, left_open, polls] {
+            when_update_dialog_opens(ui, action, left_open, polls + 1);
+        });
         return;
     }
     action(*dialog);
