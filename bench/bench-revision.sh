@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # The revision conversions and the tsid update against cat and GNU sed, timed in the same run.
+# Quorvel syncs each output to the disk before it replaces the old file, so "cat" here does
+# the same durable work (cat into a new file, sync it, move it over, sync the folder); the
+# plain cat beside it shows what the sync costs. sed writes without any sync, as sed does.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${QUORVEL_BUILD:?release build folder}"
@@ -23,10 +26,11 @@ time_runs() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-copy() { cat "$1" >"$2"; }
+copy() { cat "$1" >"$2.new" && sync "$2.new" && mv "$2.new" "$2" && sync "$(dirname "$2")"; }
+plain_copy() { cat "$1" >"$2"; }
 run_sed() { sed -f "$1" "$2" >"$3"; }
 
-printf '%-22s %8s %8s %8s %10s %10s %s\n' conversion "cli s" "cat s" "sed s" "cli/cat" "sed/cli" "sed output"
+printf '%-22s %8s %8s %8s %8s %10s %10s %s\n' conversion "cli s" "cat s" "plain s" "sed s" "cli/cat" "sed/cli" "sed output"
 for job in "services old_to_new new services_old" "services new_to_old old services_new" \
            "bouquets old_to_new new bouquets_old" "bouquets new_to_old old bouquets_new"; do
     read -r kind rules target input <<<"$job"
@@ -34,9 +38,10 @@ for job in "services old_to_new new services_old" "services new_to_old old servi
     out="$data/big/out_${kind}_$rules.xml"
     t_cli=$(time_runs "$cli" "$kind" --to "$target" "$in" "$out")
     t_cat=$(time_runs copy "$in" "$data/big/cat.xml")
+    t_plain=$(time_runs plain_copy "$in" "$data/big/cat.xml")
     t_sed=$(time_runs run_sed "$here/${kind}_$rules.sed" "$in" "$data/big/sed.xml")
     same=$(cmp -s "$out" "$data/big/sed.xml" && echo same || echo differs)
-    printf '%-22s %8s %8s %8s %10s %10s %s\n' "${kind}_$rules" "$t_cli" "$t_cat" "$t_sed" \
+    printf '%-22s %8s %8s %8s %8s %10s %10s %s\n' "${kind}_$rules" "$t_cli" "$t_cat" "$t_plain" "$t_sed" \
         "$(ratio "$t_cli" "$t_cat")" "$(ratio "$t_sed" "$t_cli")" "$same"
 done
 
@@ -54,7 +59,10 @@ tsid_runs() {
     rm -f "$folder"/work_*.xml
     awk -v ns=$((end - start)) -v n="$reps" 'BEGIN { printf "%.6f", ns / n / 1e9 }'
 }
-cat_both() { cat "$data/big/services_new.xml" "$data/big/bouquets_placeholders.xml" >"$data/big/cat.xml"; }
+cat_both() {
+    cat "$data/big/services_new.xml" "$data/big/bouquets_placeholders.xml" >"$data/big/cat.xml.new" &&
+        sync "$data/big/cat.xml.new" && mv "$data/big/cat.xml.new" "$data/big/cat.xml" && sync "$data/big"
+}
 
 t_tsid=$(tsid_runs "$data/big")
 t_cat=$(time_runs cat_both)
