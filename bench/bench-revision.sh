@@ -2,9 +2,11 @@
 # Revision conversion speed: services.xml old to new at three sizes, the other three
 # conversions at the middle size, and the tsid update of 20,000 bouquets channels against
 # 20,000 services channels, with plain names and with names that hold the words of the
-# lookup key. Each against a durable copy of the bytes it wrote (cat into a new file, sync
-# that file, mv over the target), in interleaved runs so machine noise moves both sides
-# alike; medians, and the conversion's peak memory. Then the tsid update against the
+# lookup key. Quorvel syncs each output before it replaces the old file, so each is held
+# against a copy of the bytes it wrote that does the same durable work (cat into a new
+# file, sync it, mv it over the target, sync the folder), in interleaved runs so machine
+# noise moves both sides alike: medians, the ratio, the conversion's peak memory, and the
+# plain cat beside it for what the sync costs. Then the tsid update against the
 # file-order scan it replaces, on a smaller pair, for the time and for the bytes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -29,7 +31,8 @@ measure() {
   echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }') $(cat "$report")"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-durable_copy=(sh -c 'cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2"' durable_copy)
+durable_copy=(sh -c 'cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2" && sync "$(dirname "$2")"' durable_copy)
+plain_copy=(sh -c 'cat "$1" > "$2"' plain_copy)
 
 # Files for a number of services channels (and 20,000 bouquets channels), made once.
 files_for() {
@@ -40,27 +43,30 @@ files_for() {
 
 # Interleaved runs of a conversion (its arguments) and of the durable copy of what it wrote;
 # before each conversion run, prepare (if given) sets its input up afresh, untimed.
-# Prints the row: label, input MB, output MB, seconds, copy seconds, ratio, peak memory.
+# Prints the row: label, input MB, output MB, seconds, durable copy seconds, ratio, peak
+# memory, plain cat seconds.
 compare() {
   local label="$1" input="$2" output="$3" prepare="$4"; shift 4
-  : > "$data/convert.txt"; : > "$data/copy.txt"
+  : > "$data/convert.txt"; : > "$data/copy.txt"; : > "$data/plain.txt"
   for _ in $(seq "$runs"); do
     [ -z "$prepare" ] || $prepare
     measure "$@" >> "$data/convert.txt"
     measure "${durable_copy[@]}" "$output" "$data/copy.xml" >> "$data/copy.txt"
+    measure "${plain_copy[@]}" "$output" "$data/copy.xml" >> "$data/plain.txt"
   done
-  local t peak t_copy
+  local t peak t_copy t_plain
   t=$(cut -d' ' -f1 "$data/convert.txt" | median)
   peak=$(cut -d' ' -f2 "$data/convert.txt" | median)
   t_copy=$(cut -d' ' -f1 "$data/copy.txt" | median)
-  awk -v label="$label" -v t="$t" -v c="$t_copy" -v peak="$peak" \
+  t_plain=$(cut -d' ' -f1 "$data/plain.txt" | median)
+  awk -v label="$label" -v t="$t" -v c="$t_copy" -v p="$t_plain" -v peak="$peak" \
       -v in_bytes="$(stat -c %s "$input")" -v out_bytes="$(stat -c %s "$output")" 'BEGIN {
-    printf "%-34s %8.1f %8.1f %8.3f %8.3f %7.2f x %8.0f MB\n",
-           label, in_bytes / 1e6, out_bytes / 1e6, t, c, t / (c > 0 ? c : 0.01), peak / 1024 }'
+    printf "%-34s %8.1f %8.1f %8.3f %8.3f %7.2f x %8.0f MB %8.3f\n",
+           label, in_bytes / 1e6, out_bytes / 1e6, t, c, t / (c > 0 ? c : 0.01), peak / 1024, p }'
   rm -f "$data/copy.xml"
 }
 
-printf "%-34s %8s %8s %8s %8s %9s %11s\n" work input_MB output_MB time_s copy_s ratio "peak memory"
+printf "%-34s %8s %8s %8s %8s %9s %11s %8s\n" work input_MB output_MB time_s copy_s ratio "peak memory" cat_s
 for channels in $sizes; do
   folder="$(files_for "$channels")"
   compare "services old to new, $channels ch" "$folder/services_old.xml" "$folder/out.xml" "" \

@@ -1,61 +1,342 @@
-// Buffered files with reported failures, and outputs that replace their target atomically.
+// Buffered files with reported failures, and outputs that replace their target atomically
+// and durably. Everything goes through a few operating-system calls, where the test hook
+// can make each of them fail.
 #include "platform/file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
-#include <system_error>
 #include <utility>
 
 #ifdef _WIN32
-#include <io.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 #endif
 
 namespace quorvel {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::size_t buffer_size = 1 << 16;
+constexpr std::intptr_t no_handle = -1;
 
 FileFaults active_faults;
 
-// Takes bytes from a fault budget; false when the budget cannot cover them.
-bool spend(long long& budget, std::size_t bytes) {
-    if (budget < 0) return true;
-    if (static_cast<unsigned long long>(budget) < bytes) {
-        budget = 0;
-        return false;
+// Takes up to wanted bytes from the write budget: how many the "disk" still takes.
+std::size_t writable_bytes(std::size_t wanted) {
+    if (active_faults.write_budget < 0) return wanted;
+    const auto granted = std::min<unsigned long long>(wanted, active_faults.write_budget);
+    active_faults.write_budget -= static_cast<long long>(granted);
+    return static_cast<std::size_t>(granted);
+}
+
+std::size_t readable_bytes(std::size_t wanted) {
+    if (active_faults.read_budget < 0) return wanted;
+    const auto granted = std::min<unsigned long long>(wanted, active_faults.read_budget);
+    active_faults.read_budget -= static_cast<long long>(granted);
+    return static_cast<std::size_t>(granted);
+}
+
+// Everything before the file name, separator included; empty for a bare name.
+std::string folder_part(const std::string& path) {
+#ifdef _WIN32
+    const auto separator = path.find_last_of("/\\:");
+#else
+    const auto separator = path.rfind('/');
+#endif
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+std::string name_part(const std::string& path) { return path.substr(folder_part(path).size()); }
+
+// ---------------------------------------------------------------------------------------
+// The operating-system calls. Each returns false, no_handle or -1 on failure.
+
+#ifdef _WIN32
+
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Paths are bytes in the ANSI code page; the wide calls take them converted, so that
+// characters such as the euro sign reach the file system as the user typed them.
+std::wstring wide(const std::string& path) {
+    if (path.empty()) return {};
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring converted(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), converted.data(), length);
+    return converted;
+}
+
+// Our temporary file's name is longer than the target's; in its long form it may pass
+// MAX_PATH where the target itself does not.
+std::wstring wide_temporary(const std::string& path) {
+    std::wstring converted = wide(path);
+    if (converted.size() < MAX_PATH) return converted;
+    const DWORD needed = GetFullPathNameW(converted.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return converted;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(converted.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return converted;
+    full.resize(length);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::intptr_t os_open_existing(const std::string& path, bool update) {
+    const std::wstring name = wide(path);
+    if (name.empty()) return no_handle;
+    // Without backup semantics a folder does not open, which is what we want.
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | (update ? GENERIC_WRITE : 0),
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? no_handle : reinterpret_cast<std::intptr_t>(handle);
+}
+
+// Exclusive: an existing file of that name is never reused or truncated. *taken tells a
+// name clash from other failures.
+std::intptr_t os_create_new(const std::string& path, bool* taken) {
+    *taken = false;
+    if (active_faults.create_fails) return no_handle;
+    HANDLE handle = CreateFileW(wide_temporary(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return no_handle;
     }
-    budget -= static_cast<long long>(bytes);
+    return reinterpret_cast<std::intptr_t>(handle);
+}
+
+long long os_read(std::intptr_t handle, void* destination, std::size_t size) {
+    size = readable_bytes(size);
+    if (size == 0) return -1;
+    DWORD got = 0;
+    if (!ReadFile(as_handle(handle), destination, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got,
+                  nullptr))
+        return -1;
+    return got;
+}
+
+long long os_write(std::intptr_t handle, const char* bytes, std::size_t size) {
+    size = writable_bytes(size);
+    if (size == 0) return -1;
+    DWORD put = 0;
+    if (!WriteFile(as_handle(handle), bytes, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &put,
+                   nullptr))
+        return -1;
+    return put;
+}
+
+bool os_seek(std::intptr_t handle, long long position) {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    return SetFilePointerEx(as_handle(handle), to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool os_sync(std::intptr_t handle) {
+    if (active_faults.sync_fails) return false;
+    return FlushFileBuffers(as_handle(handle)) != 0;
+}
+
+bool os_close(std::intptr_t handle) {
+    const bool closed = CloseHandle(as_handle(handle)) != 0;
+    return closed && !active_faults.close_fails;
+}
+
+// Fails, among others, when another program holds the target open.
+bool os_replace(const std::string& from, const std::string& to) {
+    if (active_faults.move_fails) return false;
+    return MoveFileExW(wide_temporary(from).c_str(), wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void os_remove(const std::string& path) { DeleteFileW(wide_temporary(path).c_str()); }
+
+// MOVEFILE_WRITE_THROUGH has already put the new name on the disk.
+bool os_sync_folder(const std::string&) { return !active_faults.folder_sync_fails; }
+
+#else
+
+std::intptr_t os_open_existing(const std::string& path, bool update) {
+    int fd;
+    do fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return no_handle;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return no_handle;
+    }
+    return fd;
+}
+
+std::intptr_t os_create_new(const std::string& path, bool* taken) {
+    *taken = false;
+    if (active_faults.create_fails) return no_handle;
+    int fd;
+    do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) *taken = errno == EEXIST;
+    return fd < 0 ? no_handle : fd;
+}
+
+// Something that is not a regular file, such as a pipe or a terminal: written into as it is.
+std::intptr_t os_open_device(const std::string& path) {
+    int fd;
+    do fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd < 0 ? no_handle : fd;
+}
+
+long long os_read(std::intptr_t handle, void* destination, std::size_t size) {
+    size = readable_bytes(size);
+    if (size == 0) return -1;
+    ssize_t got;
+    do got = ::read(static_cast<int>(handle), destination, size);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+long long os_write(std::intptr_t handle, const char* bytes, std::size_t size) {
+    size = writable_bytes(size);
+    if (size == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    ssize_t put;
+    do put = ::write(static_cast<int>(handle), bytes, size);
+    while (put < 0 && errno == EINTR);
+    return put;
+}
+
+bool os_seek(std::intptr_t handle, long long position) {
+    return ::lseek(static_cast<int>(handle), static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+bool os_sync(std::intptr_t handle) {
+    if (active_faults.sync_fails) return false;
+#ifdef __linux__
+    return ::fdatasync(static_cast<int>(handle)) == 0;
+#else
+    return ::fsync(static_cast<int>(handle)) == 0;
+#endif
+}
+
+bool os_close(std::intptr_t handle) {
+    // Never retried after EINTR: the descriptor is gone either way on Linux.
+    const bool closed = ::close(static_cast<int>(handle)) == 0;
+    return closed && !active_faults.close_fails;
+}
+
+bool os_replace(const std::string& from, const std::string& to) {
+    if (active_faults.move_fails) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void os_remove(const std::string& path) { ::unlink(path.c_str()); }
+
+// Puts the folder entry of a moved file on the disk. Some file systems cannot sync a
+// folder at all; that is no failure of ours.
+bool os_sync_folder(const std::string& folder) {
+    if (active_faults.folder_sync_fails) return false;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+    ::close(fd);
+    return synced;
+}
+
+#endif
+
+bool os_write_all(std::intptr_t handle, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const long long put = os_write(handle, bytes, size);
+        if (put <= 0) return false;
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
     return true;
 }
 
-bool is_directory(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(fs::path(path), ec);
+// ---------------------------------------------------------------------------------------
+// Removing temporary files when Ctrl-C or SIGTERM ends the process. The handler may only
+// use what is async-signal-safe, so the names wait in storage set aside beforehand.
+
+#ifndef _WIN32
+
+constexpr int cleanup_slot_count = 16;
+constexpr std::size_t cleanup_path_size = 4096;
+
+struct CleanupSlot {
+    volatile std::sig_atomic_t armed;
+    char path[cleanup_path_size];
+};
+CleanupSlot cleanup_slots[cleanup_slot_count];
+
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void remove_temporaries_and_end(int signal) {
+    const int saved_errno = errno;
+    for (auto& slot : cleanup_slots)
+        if (slot.armed) ::unlink(slot.path);
+    errno = saved_errno;
+    // SA_RESETHAND has put the default action back: raised again, the signal ends the
+    // process as it would have without us, with the same exit status.
+    ::raise(signal);
 }
 
-int seek_to(std::FILE* stream, long long position) {
-#ifdef _WIN32
-    return _fseeki64(stream, position, SEEK_SET);
-#else
-    return fseeko(stream, static_cast<off_t>(position), SEEK_SET);
-#endif
+// Looked at anew for every output: the program may have changed an action since.
+void install_cleanup_handlers() {
+    for (const int signal : cleanup_signals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        // A handler of the program's own, or an ignored signal (nohup), stays as it is.
+        if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_temporaries_and_end;
+        sigemptyset(&action.sa_mask);
+        for (const int other : cleanup_signals) sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
-long long tell_of(std::FILE* stream) {
-#ifdef _WIN32
-    return _ftelli64(stream);
-#else
-    return static_cast<long long>(ftello(stream));
-#endif
+int arm_cleanup(const std::string& path) {
+    if (path.size() >= cleanup_path_size) return -1;
+    install_cleanup_handlers();
+    for (int i = 0; i < cleanup_slot_count; ++i) {
+        CleanupSlot& slot = cleanup_slots[i];
+        if (slot.armed) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        // The name must be complete before the handler may read it.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        slot.armed = 1;
+        return i;
+    }
+    return -1;
 }
+
+void disarm_cleanup(int slot) {
+    if (slot >= 0) cleanup_slots[slot].armed = 0;
+}
+
+#else
+
+// A console's Ctrl-C does not reach a dialog program; nothing to arm.
+int arm_cleanup(const std::string&) { return -1; }
+void disarm_cleanup(int) {}
+
+#endif
 
 }  // namespace
 
@@ -65,60 +346,57 @@ void set_file_faults(const FileFaults& faults) { active_faults = faults; }
 // File
 
 std::optional<File> File::open(const std::string& path, OpenMode mode) {
-    if (path.empty() || is_directory(path)) return std::nullopt;
-    std::FILE* stream = std::fopen(path.c_str(), mode == OpenMode::binary_read ? "rb" : "r+b");
-    if (!stream) return std::nullopt;
-    // Our own buffer does the read-ahead; a second one in the stream would only copy twice.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    return File(stream, mode);
+    if (path.empty()) return std::nullopt;
+    const std::intptr_t handle = os_open_existing(path, mode == OpenMode::binary_update);
+    if (handle == no_handle) return std::nullopt;
+    return File(handle, mode);
 }
 
-File::File(std::FILE* stream, OpenMode mode) : stream_(stream), mode_(mode), buffer_(buffer_size) {}
+File::File(std::intptr_t handle, OpenMode mode) : handle_(handle), mode_(mode), buffer_(buffer_size) {}
 
 File::File(File&& other) noexcept { *this = std::move(other); }
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (stream_) std::fclose(stream_);
-        stream_ = std::exchange(other.stream_, nullptr);
+        close();
+        handle_ = std::exchange(other.handle_, no_handle);
         mode_ = other.mode_;
         buffer_ = std::move(other.buffer_);
         begin_ = other.begin_;
         end_ = other.end_;
-        last_access_ = other.last_access_;
+        position_ = other.position_;
         at_end_ = other.at_end_;
         error_ = other.error_;
     }
     return *this;
 }
 
-File::~File() {
-    if (stream_) std::fclose(stream_);
+File::~File() { close(); }
+
+void File::close() {
+    // Nothing of ours is buffered for writing, so closing cannot lose a byte.
+    if (handle_ != no_handle) os_close(std::exchange(handle_, no_handle));
+    begin_ = end_ = 0;
 }
 
 bool File::fill_buffer() {
     if (at_end_ || error_) return false;
-    if (last_access_ == LastAccess::write) {
-        if (seek_to(stream_, tell_of(stream_)) != 0) {
-            error_ = true;
-            return false;
-        }
-    }
-    last_access_ = LastAccess::read;
-    begin_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), stream_);
-    if (end_ > 0 && !spend(active_faults.read_budget, end_)) {
-        end_ = 0;
+    if (handle_ == no_handle) {
         error_ = true;
         return false;
     }
-    if (end_ == 0) {
-        if (std::ferror(stream_))
-            error_ = true;
-        else
-            at_end_ = true;
+    begin_ = end_ = 0;
+    const long long got = os_read(handle_, buffer_.data(), buffer_.size());
+    if (got < 0) {
+        error_ = true;
         return false;
     }
+    if (got == 0) {
+        at_end_ = true;
+        return false;
+    }
+    end_ = static_cast<std::size_t>(got);
+    position_ += got;
     return true;
 }
 
@@ -153,49 +431,38 @@ std::size_t File::read(void* destination, std::size_t size) {
     return done;
 }
 
-bool File::sync_for_write() {
-    // Unread bytes in our buffer are ahead of the logical position: go back to it.
-    if (begin_ != end_ || last_access_ == LastAccess::read) {
+bool File::write(std::string_view bytes) {
+    if (mode_ != OpenMode::binary_update || error_ || handle_ == no_handle) return false;
+    // Bytes read ahead into our buffer lie beyond the logical position: go back to it.
+    if (begin_ != end_) {
         const long long position = tell();
         begin_ = end_ = 0;
-        if (seek_to(stream_, position) != 0) return false;
+        if (!os_seek(handle_, position)) {
+            error_ = true;
+            return false;
+        }
+        position_ = position;
     }
-    return true;
-}
-
-bool File::write(std::string_view bytes) {
-    if (mode_ != OpenMode::binary_update || error_) return false;
-    if (!sync_for_write()) {
+    if (!os_write_all(handle_, bytes.data(), bytes.size())) {
         error_ = true;
         return false;
     }
-    last_access_ = LastAccess::write;
-    if (!spend(active_faults.write_budget, bytes.size()) ||
-        std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-        error_ = true;
-        return false;
-    }
+    position_ += static_cast<long long>(bytes.size());
     return true;
 }
 
-bool File::flush() {
-    if (std::fflush(stream_) != 0) error_ = true;
-    return !error_;
-}
+bool File::flush() { return !error_ && handle_ != no_handle; }
 
-long long File::tell() const {
-    const long long position = tell_of(stream_);
-    return position < 0 ? position : position - static_cast<long long>(end_ - begin_);
-}
+long long File::tell() const { return position_ - static_cast<long long>(end_ - begin_); }
 
 bool File::seek(long long position) {
     begin_ = end_ = 0;
     at_end_ = false;
-    last_access_ = LastAccess::positioned;
-    if (seek_to(stream_, position) != 0) {
+    if (handle_ == no_handle || position < 0 || !os_seek(handle_, position)) {
         error_ = true;
         return false;
     }
+    position_ = position;
     return true;
 }
 
@@ -206,53 +473,98 @@ void File::rewind() { seek(0); }
 
 namespace {
 
-// The path whose bytes will be replaced: a link is followed so that the file it names
-// gets the new content and the link itself stays.
-fs::path replacement_target(const std::string& path) {
-    fs::path target(path);
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) return resolved;
+struct Target {
+    std::string path;     // the file whose bytes are replaced
+    bool direct = false;  // not a regular file: written straight into
+};
+
+#ifdef _WIN32
+
+std::optional<Target> replacement_target(const std::string& path) {
+    const std::wstring name = wide(path);
+    if (name.empty() || name_part(path).empty()) return std::nullopt;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return std::nullopt;
+        return Target{path};
     }
-    return target;
+    const std::string folder = folder_part(path);
+    if (!folder.empty()) {
+        const DWORD folder_attributes = GetFileAttributesW(wide(folder).c_str());
+        if (folder_attributes == INVALID_FILE_ATTRIBUTES || !(folder_attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return std::nullopt;
+    }
+    return Target{path};
 }
 
-bool may_write(const fs::path& target) {
-    std::error_code ec;
-    if (!fs::exists(target, ec)) return true;
-    if (fs::is_directory(target, ec)) return false;
-#ifdef _WIN32
-    return _access(target.string().c_str(), 2) == 0;
+void keep_permissions(std::intptr_t, const std::string&) {}
+
 #else
-    return ::access(target.c_str(), W_OK) == 0;
+
+std::optional<Target> replacement_target(const std::string& path) {
+    if (path.empty() || name_part(path).empty()) return std::nullopt;
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode) || ::access(path.c_str(), W_OK) != 0) return std::nullopt;
+        if (!S_ISREG(status.st_mode)) return Target{path, true};
+    }
+    std::string resolved = path;
+    struct stat link_status;
+    if (::lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
+        // A link is followed, so that the file it names gets the new content and the
+        // link itself stays.
+        std::error_code ec;
+        const auto canonical = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+        if (ec) return std::nullopt;
+        resolved = canonical.string();
+    }
+    const std::string folder = folder_part(resolved);
+    struct stat folder_status;
+    if (!folder.empty() && (::stat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode)))
+        return std::nullopt;
+    return Target{resolved};
+}
+
+// A replaced file keeps the permissions it had.
+void keep_permissions(std::intptr_t handle, const std::string& target) {
+    struct stat status;
+    if (::stat(target.c_str(), &status) == 0) ::fchmod(static_cast<int>(handle), status.st_mode & 07777);
+}
+
 #endif
+
+std::string temporary_name(const std::string& target, unsigned long number) {
+    return folder_part(target) + "." + name_part(target) + "." + std::to_string(number) + ".tmp";
 }
 
 }  // namespace
 
 std::optional<OutputFile> OutputFile::create(const std::string& target_path) {
-    if (target_path.empty()) return std::nullopt;
-    const fs::path target = replacement_target(target_path);
-    if (target.filename().empty() || !may_write(target)) return std::nullopt;
-    fs::path folder = target.parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !fs::is_directory(folder, ec)) return std::nullopt;
+    const auto target = replacement_target(target_path);
+    if (!target) return std::nullopt;
 
-    static std::minstd_rand random(std::random_device{}());
     OutputFile output;
-    output.target_ = target.string();
-    for (int attempt = 0; attempt < 100 && !output.stream_; ++attempt) {
-        const fs::path candidate =
-            folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
-        // "x": never reuse a file that happens to exist already.
-        output.stream_ = std::fopen(candidate.string().c_str(), "wbx");
-        if (output.stream_) output.temporary_ = candidate.string();
-        else if (errno != EEXIST) break;
+    output.target_ = target->path;
+    if (target->direct) {
+#ifndef _WIN32
+        output.handle_ = os_open_device(target->path);
+#endif
+    } else {
+        static std::minstd_rand random(std::random_device{}());
+        for (int attempt = 0; attempt < 100 && output.handle_ == no_handle; ++attempt) {
+            const std::string candidate = temporary_name(target->path, random());
+            bool taken = false;
+            output.handle_ = os_create_new(candidate, &taken);
+            if (output.handle_ != no_handle) {
+                output.temporary_ = candidate;
+                output.cleanup_slot_ = arm_cleanup(candidate);
+            } else if (!taken) {
+                break;
+            }
+        }
     }
-    if (!output.stream_) return std::nullopt;
-    output.stream_buffer_ = std::make_unique<char[]>(buffer_size);
-    std::setvbuf(output.stream_, output.stream_buffer_.get(), _IOFBF, buffer_size);
+    if (output.handle_ == no_handle) return std::nullopt;
+    output.buffer_ = std::make_unique<char[]>(buffer_size);
     return output;
 }
 
@@ -261,10 +573,12 @@ OutputFile::OutputFile(OutputFile&& other) noexcept { *this = std::move(other); 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         abandon();
-        stream_ = std::exchange(other.stream_, nullptr);
-        stream_buffer_ = std::move(other.stream_buffer_);
+        handle_ = std::exchange(other.handle_, no_handle);
+        buffer_ = std::move(other.buffer_);
+        used_ = std::exchange(other.used_, 0);
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, {});
+        cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
         error_ = other.error_;
     }
     return *this;
@@ -273,71 +587,132 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 OutputFile::~OutputFile() { abandon(); }
 
 void OutputFile::abandon() {
-    if (stream_) std::fclose(std::exchange(stream_, nullptr));
-    if (!temporary_.empty()) {
-        std::error_code ec;
-        fs::remove(fs::path(std::exchange(temporary_, {})), ec);
+    if (handle_ != no_handle) os_close(std::exchange(handle_, no_handle));
+    if (!temporary_.empty()) os_remove(std::exchange(temporary_, {}));
+    disarm_cleanup(std::exchange(cleanup_slot_, -1));
+    used_ = 0;
+}
+
+bool OutputFile::put(const char* bytes, std::size_t size) {
+    if (used_ + size > buffer_size) {
+        if (!flush()) return false;
+        if (size >= buffer_size) {
+            if (!os_write_all(handle_, bytes, size)) error_ = true;
+            return !error_;
+        }
     }
+    std::memcpy(buffer_.get() + used_, bytes, size);
+    used_ += size;
+    return true;
 }
 
 bool OutputFile::write(std::string_view text) {
-    if (error_ || !stream_) return false;
-    translated_.clear();
-    translated_.reserve(text.size() + text.size() / 16 + 2);
+    if (error_ || handle_ == no_handle) return false;
     std::size_t from = 0;
     for (;;) {
         const auto feed = text.find('\n', from);
-        if (feed == std::string_view::npos) {
-            translated_.append(text.substr(from));
-            break;
-        }
-        translated_.append(text.substr(from, feed - from));
-        translated_.append("\r\n");
+        if (feed == std::string_view::npos) return put(text.data() + from, text.size() - from);
+        if (!put(text.data() + from, feed - from) || !put("\r\n", 2)) return false;
         from = feed + 1;
     }
-    if (!spend(active_faults.write_budget, translated_.size()) ||
-        std::fwrite(translated_.data(), 1, translated_.size(), stream_) != translated_.size())
-        error_ = true;
-    return !error_;
 }
 
 bool OutputFile::write_bytes(std::string_view bytes) {
-    if (error_ || !stream_) return false;
-    if (!spend(active_faults.write_budget, bytes.size()) ||
-        std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size())
-        error_ = true;
-    return !error_;
+    if (error_ || handle_ == no_handle) return false;
+    return put(bytes.data(), bytes.size());
 }
 
 bool OutputFile::flush() {
-    if (!stream_ || std::fflush(stream_) != 0) error_ = true;
+    if (error_ || handle_ == no_handle) {
+        error_ = true;
+        return false;
+    }
+    if (used_ > 0 && !os_write_all(handle_, buffer_.get(), used_)) error_ = true;
+    used_ = 0;
     return !error_;
 }
 
 bool OutputFile::commit() {
-    if (!stream_) return false;
-    const bool written = !error_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
-    const bool closed = std::fclose(std::exchange(stream_, nullptr)) == 0;
+    if (handle_ == no_handle) return false;
+    bool written = flush();
+    if (written && !temporary_.empty()) {
+        keep_permissions(handle_, target_);
+        // On the disk before the move, or a crash could leave the target empty.
+        written = os_sync(handle_);
+    }
+    const bool closed = os_close(std::exchange(handle_, no_handle));
     if (!written || !closed) {
         error_ = true;
         abandon();
         return false;
     }
-    std::error_code ec;
-    const fs::path target(target_);
-    if (fs::exists(target, ec)) {
-        // A replaced file keeps the permissions it had.
-        const auto permissions = fs::status(target, ec).permissions();
-        if (!ec) fs::permissions(fs::path(temporary_), permissions, ec);
-    }
-    fs::rename(fs::path(temporary_), target, ec);
-    if (ec) {
+    if (temporary_.empty()) return true;  // written straight into a pipe or device
+    if (!os_replace(temporary_, target_)) {
         error_ = true;
         abandon();
         return false;
     }
     temporary_.clear();
+    disarm_cleanup(std::exchange(cleanup_slot_, -1));
+    // The content is complete under the target's name; should a crash undo the unsynced
+    // rename, the old file comes back whole. So a folder that cannot be synced is no
+    // reason to report a failure.
+    os_sync_folder(folder_part(target_));
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// ScratchFile
+
+std::optional<ScratchFile> ScratchFile::create(std::string_view suffix) {
+    std::string folder;
+    for (const char* variable : {"TMPDIR", "TEMP", "TMP"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            folder = value;
+            break;
+        }
+    }
+#ifdef _WIN32
+    if (folder.empty()) folder = ".";
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+#else
+    if (folder.empty()) folder = "/tmp";
+    if (folder.back() != '/') folder += '/';
+#endif
+    static std::minstd_rand random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ScratchFile scratch;
+        scratch.path_ = folder + "quorvel-" + std::to_string(random()) + std::string(suffix);
+        bool taken = false;
+        const std::intptr_t handle = os_create_new(scratch.path_, &taken);
+        if (handle == no_handle) {
+            if (taken) continue;
+            return std::nullopt;
+        }
+        scratch.cleanup_slot_ = arm_cleanup(scratch.path_);
+        os_close(handle);
+        return scratch;
+    }
+    return std::nullopt;
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept { *this = std::move(other); }
+
+ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
+    if (this != &other) {
+        remove();
+        path_ = std::exchange(other.path_, {});
+        cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
+    }
+    return *this;
+}
+
+ScratchFile::~ScratchFile() { remove(); }
+
+void ScratchFile::remove() {
+    if (!path_.empty()) os_remove(std::exchange(path_, {}));
+    disarm_cleanup(std::exchange(cleanup_slot_, -1));
 }
 
 }  // namespace quorvel

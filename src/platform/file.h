@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
+#include <cstdio>  // kept for the users that relied on it through this header
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +19,8 @@ enum class OpenMode { binary_read, binary_update };
 // file, carriage returns included. Closed when destroyed.
 class File {
 public:
-    // Empty when the file cannot be opened; a folder never opens.
+    // Empty when the file cannot be opened; a folder never opens. On Windows the path is
+    // in the ANSI code page, as the user typed or picked it.
     static std::optional<File> open(const std::string& path, OpenMode mode);
 
     File(File&&) noexcept;
@@ -31,7 +33,8 @@ public:
     bool read_line(std::string& line);
     // Up to size bytes; fewer only at the end of the file or on a read error.
     std::size_t read(void* destination, std::size_t size);
-    // Writes at the current position (binary update only); false on failure.
+    // Writes at the current position (binary update only); false on failure. The bytes
+    // go to the operating system at once.
     bool write(std::string_view bytes);
     bool flush();
     long long tell() const;
@@ -40,27 +43,30 @@ public:
     void rewind();
     bool at_end() const { return at_end_; }
     bool has_error() const { return error_; }
+    // Lets the file go before the object ends, so that an output may replace it (Windows
+    // refuses to replace an open file). Reads after it fail.
+    void close();
 
 private:
-    File(std::FILE* stream, OpenMode mode);
+    File(std::intptr_t handle, OpenMode mode);
     bool fill_buffer();
-    bool sync_for_write();
 
-    std::FILE* stream_ = nullptr;
+    std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
     OpenMode mode_ = OpenMode::binary_read;
     std::vector<char> buffer_;
-    std::size_t begin_ = 0;  // next unread byte in buffer_
-    std::size_t end_ = 0;    // end of the valid bytes in buffer_
-    // The C library wants a positioning call between a read and a write, either way round.
-    enum class LastAccess { positioned, read, write } last_access_ = LastAccess::positioned;
+    std::size_t begin_ = 0;      // next unread byte in buffer_
+    std::size_t end_ = 0;        // end of the valid bytes in buffer_
+    long long position_ = 0;     // where the operating system's file pointer stands
     bool at_end_ = false;
     bool error_ = false;
 };
 
 // An output written in text mode (every line feed becomes CR LF, on every operating
-// system) into a temporary file beside the target, moved over the target only by
-// commit(). Until then the target keeps every byte; an abandoned output leaves nothing
-// behind. The target may be the file a conversion reads from.
+// system) into a temporary file beside the target, flushed to the disk and moved over
+// the target only by commit(). Until then the target keeps every byte; an abandoned
+// output, or one whose process is ended by Ctrl-C or SIGTERM, leaves nothing behind. The
+// target may be the file a conversion reads from. A target that exists and is not a
+// regular file (a FIFO, a terminal, /dev/stdout, /dev/null) is written straight into.
 class OutputFile {
 public:
     // Empty when the target cannot be replaced: its folder is missing or not writable,
@@ -76,30 +82,64 @@ public:
     // Writes the bytes as they are, without the line-end translation: for text that
     // already holds its CR LF line ends.
     bool write_bytes(std::string_view bytes);
+    // Hands the buffered bytes to the operating system (not yet to the disk).
     bool flush();
     bool has_error() const { return error_; }
-    // Closes the temporary file and moves it over the target. False, with the target
-    // untouched and the temporary file removed, when anything failed on the way.
+    // Writes out the buffer, syncs the temporary file to the disk, closes it and moves it
+    // over the target, then syncs the folder. False, with the target untouched and the
+    // temporary file removed, when the write, the sync, the close or the move failed.
     bool commit();
 
 private:
     OutputFile() = default;
+    bool put(const char* bytes, std::size_t size);
     void abandon();
 
-    std::FILE* stream_ = nullptr;
-    std::unique_ptr<char[]> stream_buffer_;  // ours, so the stream really buffers this much
+    std::intptr_t handle_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     std::string target_;
-    std::string temporary_;
+    std::string temporary_;  // empty when writing straight into the target
+    int cleanup_slot_ = -1;  // where the signal handler finds the temporary's name
     bool error_ = false;
-    std::string translated_;  // reused buffer for the CR LF translation
 };
 
-// Test hook: makes reads and writes fail after a number of bytes, as a full disk or a
-// failing medium would. -1 means no limit. Applies to every file opened afterwards and
-// to those already open.
+// A file of the program's own in the system's folder for temporary files (TMPDIR, TEMP or
+// TMP, else /tmp), created empty and exclusively; removed when the object ends, and on
+// Ctrl-C or SIGTERM. It may be replaced by an OutputFile meanwhile: what bears the name
+// at the end is removed.
+class ScratchFile {
+public:
+    static std::optional<ScratchFile> create(std::string_view suffix);
+
+    ScratchFile(ScratchFile&&) noexcept;
+    ScratchFile& operator=(ScratchFile&&) noexcept;
+    ~ScratchFile();
+
+    const std::string& path() const { return path_; }
+
+private:
+    ScratchFile() = default;
+    void remove();
+
+    std::string path_;
+    int cleanup_slot_ = -1;
+};
+
+// Test hook: failures of the operating-system calls beneath File and OutputFile, as a
+// full disk, a failing medium or a locked target would give them. Applies to every file
+// opened afterwards and to those already open.
 struct FileFaults {
+    // Bytes the disk still takes (-1: no limit); a write beyond them is cut short and the
+    // next one fails, as on a full disk.
     long long write_budget = -1;
+    // Bytes that read before reads fail (-1: no limit).
     long long read_budget = -1;
+    bool create_fails = false;       // creating an output's temporary file
+    bool sync_fails = false;         // fsync, FlushFileBuffers
+    bool close_fails = false;        // close reporting a late write error, as NFS does
+    bool move_fails = false;         // the rename over the target
+    bool folder_sync_fails = false;  // the sync of the folder after the move
 };
 void set_file_faults(const FileFaults& faults);
 

@@ -3,13 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <iterator>
+#include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
+using testing::FaultGuard;
 using testing::TempDir;
 using testing::read_file;
 using testing::write_file;
@@ -20,12 +31,6 @@ std::vector<std::string> all_lines(File& file) {
     while (file.read_line(line)) lines.push_back(line);
     return lines;
 }
-
-class FaultGuard {
-public:
-    explicit FaultGuard(FileFaults faults) { set_file_faults(faults); }
-    ~FaultGuard() { set_file_faults({}); }
-};
 
 TEST(FileRead, LinesKeepEveryByteWhateverTheirLength) {
     TempDir dir;
@@ -130,19 +135,92 @@ TEST(OutputFile, RefusesTargetsThatCannotBeReplaced) {
     EXPECT_FALSE(OutputFile::create(""));
 }
 
-TEST(OutputFile, FullDiskFailsTheCommitAndKeepsTheTarget) {
+// Each failure the operating system can give on the way from the buffer to the disk and
+// over the target: the commit fails, the target keeps every byte, no temporary is left.
+TEST(OutputFile, EveryFailureOnTheWayToTheDiskFailsTheCommitAndKeepsTheTarget) {
+    struct Case {
+        const char* name;
+        FileFaults faults;
+    };
+    const Case cases[] = {
+        {"disk full at the final flush", {.write_budget = 0}},
+        {"disk full within the final flush", {.write_budget = 5}},
+        {"sync fails", {.sync_fails = true}},
+        {"close fails", {.close_fails = true}},
+        {"move fails", {.move_fails = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto target = dir.path("out.xml");
+        write_file(target, "precious");
+        auto output = OutputFile::create(target);
+        ASSERT_TRUE(output);
+        EXPECT_TRUE(output->write("small enough to wait in the buffer\n"));
+        FaultGuard faults(c.faults);
+        EXPECT_FALSE(output->commit());
+        EXPECT_TRUE(output->has_error());
+        EXPECT_EQ(read_file(target), "precious");
+        EXPECT_EQ(testing::list_folder(dir.root()), "out.xml\n");
+    }
+}
+
+TEST(OutputFile, FullDiskWhileWritingFailsEveryLaterWriteAndTheCommit) {
     TempDir dir;
     const auto target = dir.path("out.xml");
     write_file(target, "precious");
-    FaultGuard faults({8, -1});
+    FaultGuard faults({.write_budget = 60000});
     auto output = OutputFile::create(target);
     ASSERT_TRUE(output);
-    EXPECT_TRUE(output->write("1234\n"));
-    EXPECT_FALSE(output->write("more than fits\n"));
+    const std::string block(50000, 'b');
+    EXPECT_TRUE(output->write_bytes(block));
+    EXPECT_TRUE(output->write_bytes(block));  // the first 64 KiB fit
+    EXPECT_FALSE(output->write_bytes(block));
     EXPECT_FALSE(output->write("x"));  // the failure sticks
     EXPECT_FALSE(output->commit());
     EXPECT_EQ(read_file(target), "precious");
     EXPECT_EQ(testing::list_folder(dir.root()), "out.xml\n");
+}
+
+TEST(OutputFile, UncreatableTemporaryRefusesTheOutput) {
+    TempDir dir;
+    write_file(dir.path("out.xml"), "precious");
+    FaultGuard faults({.create_fails = true});
+    EXPECT_FALSE(OutputFile::create(dir.path("out.xml")));
+    EXPECT_EQ(testing::list_folder(dir.root()), "out.xml\n");
+}
+
+// The new content is complete under the target's name by then; an unsynced folder can at
+// worst bring back the whole old file after a crash, so the commit stands.
+TEST(OutputFile, UnsyncableFolderAfterTheMoveStillCommits) {
+    TempDir dir;
+    write_file(dir.path("out.xml"), "old");
+    auto output = OutputFile::create(dir.path("out.xml"));
+    ASSERT_TRUE(output);
+    output->write("new");
+    FaultGuard faults({.folder_sync_fails = true});
+    EXPECT_TRUE(output->commit());
+    EXPECT_EQ(read_file(dir.path("out.xml")), "new");
+    EXPECT_EQ(testing::list_folder(dir.root()), "out.xml\n");
+}
+
+// Bytes 0x80 to 0x9F are letters in the Windows ANSI code page (the euro sign, s with
+// caron); names holding them must be created, replaced and read back under that name.
+TEST(OutputFile, NamesWithBytesAboveAsciiAreTakenAsTheyAre) {
+    TempDir dir;
+    const std::string name = dir.root().string() + "/\x80\x9a\xe9.xml";
+    for (const char* content : {"first", "second"}) {
+        auto output = OutputFile::create(name);
+        ASSERT_TRUE(output);
+        output->write(content);
+        ASSERT_TRUE(output->commit());
+    }
+    auto file = File::open(name, OpenMode::binary_read);
+    ASSERT_TRUE(file);
+    std::string line;
+    ASSERT_TRUE(file->read_line(line));
+    EXPECT_EQ(line, "second");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(OutputFile, ThroughALinkReplacesTheLinkedFileAndKeepsItsPermissions) {
@@ -160,6 +238,68 @@ TEST(OutputFile, ThroughALinkReplacesTheLinkedFileAndKeepsItsPermissions) {
     EXPECT_EQ(std::filesystem::status(real).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
+
+#ifndef _WIN32
+
+TEST(OutputFile, PipesAndDevicesAreWrittenStraightInto) {
+    TempDir dir;
+    const auto fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = read_file(fifo); });
+    auto output = OutputFile::create(fifo);
+    ASSERT_TRUE(output);
+    output->write("a\nb");
+    EXPECT_TRUE(output->commit());
+    reader.join();
+    EXPECT_EQ(received, "a\r\nb");
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(testing::list_folder(dir.root()), "fifo\n");
+
+    auto null_device = OutputFile::create("/dev/null");
+    ASSERT_TRUE(null_device);
+    null_device->write("gone\n");
+    EXPECT_TRUE(null_device->commit());
+    EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+}
+
+// A child process is ended by the signal while its output is open and partly written.
+TEST(OutputFile, CtrlCAndSigtermRemoveTheTemporaryAndEndTheProcessAsTheSignalWould) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        const auto target = dir.path("out.xml");
+        write_file(target, "precious");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // As in an interactive shell, whatever the test runner's own dispositions.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            ::alarm(20);  // never outlives a broken test
+            auto output = OutputFile::create(target);
+            if (!output || !output->write(std::string(100000, 'p')) || ::write(ready[1], "r", 1) != 1) ::_exit(3);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), std::filesystem::directory_iterator()), 2)
+            << "the temporary exists while the output is open";
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(testing::list_folder(dir.root()), "out.xml\n");
+        EXPECT_EQ(read_file(target), "precious");
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace quorvel

@@ -24,6 +24,7 @@ target_compile_definitions(quorvel_tests PRIVATE QUORVEL_SAMPLES_DIR="Z:${CMAKE_
 set(POSIX_ONLY_TESTS
   # a symbolic link, which Windows creates only with a privilege users lack
   OutputFile.ThroughALinkReplacesTheLinkedFileAndKeepsItsPermissions
+  DurableOutput.ALinkAsOutputKeepsTheLinkAndItsFileAsTheyWereOnFailure
 )
 list(JOIN POSIX_ONLY_TESTS ":" posix_only)
 

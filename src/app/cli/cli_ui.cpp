@@ -50,7 +50,7 @@ void CliUi::show_message(std::string_view text, MessageIcon icon) {
         reported_error_ = true;
         std::cerr << fold_lines(text) << '\n';
     } else {
-        std::cout << fold_lines(text) << '\n';
+        report_stream() << fold_lines(text) << '\n';
     }
 }
 
@@ -59,20 +59,22 @@ void CliUi::run_update_dialog() {
     if (!update_services_path) {
         const std::string bouquets = field_text(Window::main_dialog, bouquets_output_field_id);
         if (!holds_placeholder(bouquets)) return;
-        std::cout << "tsid placeholders left open; fill them with: quorvel-cli tsid --services "
-                     "SERVICES.xml \""
-                  << bouquets << "\"\n";
+        report_stream() << "tsid placeholders left open; fill them with: quorvel-cli tsid --services "
+                           "SERVICES.xml \""
+                        << (shown_bouquets_name.empty() ? bouquets : shown_bouquets_name) << "\"\n";
         return;
     }
     fields_[{Window::update_dialog, update_services_field_id}] = *update_services_path;
     start_tsid_update(*this);
 }
 
-void CliUi::write_diagnostic(std::string_view line) { std::cout << line; }
+std::ostream& CliUi::report_stream() const { return reports_to_stderr ? std::cerr : std::cout; }
+
+void CliUi::write_diagnostic(std::string_view line) { report_stream() << line; }
 
 void CliUi::print_status() const {
     auto it = fields_.find({Window::main_dialog, status_line_id});
-    if (it != fields_.end() && !it->second.empty()) std::cout << it->second << '\n';
+    if (it != fields_.end() && !it->second.empty()) report_stream() << it->second << '\n';
 }
 
 }  // namespace quorvel::cli

@@ -1,6 +1,7 @@
 // The command line's side of the Ui port: fields filled from arguments, boxes as text.
 #pragma once
 
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,11 +24,19 @@ public:
     void run_update_dialog() override;
     void write_diagnostic(std::string_view line) override;
 
+    // When standard output carries the converted file, everything the tool says goes to
+    // standard error instead.
+    bool reports_to_stderr = false;
+    // The name the user gave for the bouquets output, where it differs from its path.
+    std::string shown_bouquets_name;
+
     bool reported_error() const { return reported_error_; }
     // Prints the last status text, as the window would leave it in its status line.
     void print_status() const;
 
 private:
+    std::ostream& report_stream() const;
+
     std::map<std::pair<Window, int>, std::string> fields_;
     bool reported_error_ = false;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/cli/cli_ui.h"
+#include "app/cli/standard_streams.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
 #if QUORVEL_API4
@@ -16,21 +17,39 @@ namespace {
 using namespace quorvel;
 
 // Fills the row's fields as the user would in the window and presses its convert button.
-int convert(cli::CliUi& ui, int id, const std::string& input, const std::string& output) {
+int convert(cli::CliUi& ui, cli::StandardStreams& streams, int id, const std::string& input,
+            const std::string& output) {
+    const auto input_path = streams.input_path(ui, input);
+    if (!input_path) return 1;
+    const auto output_path = streams.output_path(ui, output);
+    if (!output_path) return 1;
+    if (output == cli::standard_stream_name) ui.shown_bouquets_name = output;
     const ConversionRow* row = find_conversion_row(id);
-    ui.set_field_text(Window::main_dialog, row->input_field(), input);
-    ui.set_field_text(Window::main_dialog, row->output_field(), output);
+    ui.set_field_text(Window::main_dialog, row->input_field(), *input_path);
+    ui.set_field_text(Window::main_dialog, row->output_field(), *output_path);
     run_conversion(ui, id);
+    if (!ui.reported_error()) streams.deliver(ui);
     ui.print_status();
     return ui.reported_error() ? 1 : 0;
 }
 
 // Fills the placeholders of an already converted bouquets file, as the update dialog's
-// Update button does right after a conversion.
-int fill_tsids(cli::CliUi& ui, const std::string& services, const std::string& bouquets) {
-    ui.set_field_text(Window::main_dialog, find_conversion_row(bouquets_old_to_new)->output_field(), bouquets);
-    ui.set_field_text(Window::update_dialog, update_services_field_id, services);
+// Update button does right after a conversion. "-" as the bouquets file fills standard
+// input into standard output.
+int fill_tsids(cli::CliUi& ui, cli::StandardStreams& streams, const std::string& services,
+               const std::string& bouquets) {
+    const auto services_path = streams.input_path(ui, services);
+    if (!services_path) return 1;
+    const auto bouquets_path = streams.input_path(ui, bouquets);
+    if (!bouquets_path) return 1;
+    if (bouquets == cli::standard_stream_name) {
+        ui.reports_to_stderr = true;
+        streams.deliver_from(*bouquets_path);
+    }
+    ui.set_field_text(Window::main_dialog, find_conversion_row(bouquets_old_to_new)->output_field(), *bouquets_path);
+    ui.set_field_text(Window::update_dialog, update_services_field_id, *services_path);
     start_tsid_update(ui);
+    if (!ui.reported_error()) streams.deliver(ui);
     ui.print_status();
     return ui.reported_error() ? 1 : 0;
 }
@@ -51,8 +70,8 @@ int main(int argc, char** argv) {
     dvb2xml->add_option("--layout", layout, "Layout of the XML written")
         ->check(CLI::IsMember({"new", "old"}))
         ->capture_default_str();
-    dvb2xml->add_option("INPUT", input, "The channel list (.dvb)")->required();
-    dvb2xml->add_option("OUTPUT", output, "The zapit XML file to write")->required();
+    dvb2xml->add_option("INPUT", input, "The channel list (.dvb); - for standard input")->required();
+    dvb2xml->add_option("OUTPUT", output, "The zapit XML file to write; - for standard output")->required();
 
     std::string direction;
     std::string services;
@@ -60,19 +79,19 @@ int main(int argc, char** argv) {
     bouquets->add_option("--to", direction, "Layout to convert to")->required()->check(CLI::IsMember({"new", "old"}));
     auto* bouquets_services = bouquets->add_option(
         "--services", services, "services.xml whose transponders fill the tsid placeholders (--to new only)");
-    bouquets->add_option("INPUT", input, "The bouquets.xml to convert")->required();
-    bouquets->add_option("OUTPUT", output, "The bouquets.xml to write")->required();
+    bouquets->add_option("INPUT", input, "The bouquets.xml to convert; - for standard input")->required();
+    bouquets->add_option("OUTPUT", output, "The bouquets.xml to write; - for standard output")->required();
 
     auto* services_command =
         app.add_subcommand("services", "Convert a zapit services.xml between the old and the new layout");
     services_command->add_option("--to", direction, "Layout to convert to")->required()->check(CLI::IsMember({"new", "old"}));
-    services_command->add_option("INPUT", input, "The services.xml to convert")->required();
-    services_command->add_option("OUTPUT", output, "The services.xml to write")->required();
+    services_command->add_option("INPUT", input, "The services.xml to convert; - for standard input")->required();
+    services_command->add_option("OUTPUT", output, "The services.xml to write; - for standard output")->required();
 
     std::string bouquets_path;
     auto* tsid = app.add_subcommand("tsid", "Fill the tsid placeholders of a converted bouquets.xml in place");
     tsid->add_option("--services", services, "services.xml whose transponders give the tsids")->required();
-    tsid->add_option("BOUQUETS", bouquets_path, "The bouquets.xml to fill")->required();
+    tsid->add_option("BOUQUETS", bouquets_path, "The bouquets.xml to fill; - reads standard input and writes standard output")->required();
 
 #if QUORVEL_API4
     // Export for current receivers. The position is checked by the export itself, so a
@@ -92,20 +111,27 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
         if (*bouquets && *bouquets_services && direction != "new")
             throw CLI::ValidationError("--services", "only an old-to-new conversion writes tsid placeholders");
+        const bool two_from_stdin = (input == "-" && services == "-") || (bouquets_path == "-" && services == "-");
+        if (two_from_stdin) throw CLI::ValidationError("-", "standard input can be read only once");
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
 
     cli::CliUi ui;
-    if (*dvb2xml) return convert(ui, layout == "new" ? dvb_to_xml_new : dvb_to_xml_old, input, output);
+    cli::StandardStreams streams;
+    if (*dvb2xml) return convert(ui, streams, layout == "new" ? dvb_to_xml_new : dvb_to_xml_old, input, output);
     if (*bouquets) {
-        if (*bouquets_services) ui.update_services_path = services;
-        return convert(ui, direction == "new" ? bouquets_old_to_new : bouquets_new_to_old, input, output);
+        if (*bouquets_services) {
+            const auto services_path = streams.input_path(ui, services);
+            if (!services_path) return 1;
+            ui.update_services_path = *services_path;
+        }
+        return convert(ui, streams, direction == "new" ? bouquets_old_to_new : bouquets_new_to_old, input, output);
     }
     if (*services_command)
-        return convert(ui, direction == "new" ? services_old_to_new : services_new_to_old, input, output);
-    if (*tsid) return fill_tsids(ui, services, bouquets_path);
+        return convert(ui, streams, direction == "new" ? services_old_to_new : services_new_to_old, input, output);
+    if (*tsid) return fill_tsids(ui, streams, services, bouquets_path);
 #if QUORVEL_API4
     if (*api4) {
         export_api4(ui, api4_paths);

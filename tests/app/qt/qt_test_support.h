@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -67,25 +68,28 @@ public:
     }
 };
 
-// Runs action on the update dialog once it is open and showing, from inside its modal
-// loop. If it is still open two seconds later it is closed, so a fault cannot hang a test;
-// *left_open tells whether that happened. Timers are tied to the dialogs, so none outlives
-// the test that set it.
+// Runs action on the update dialog once it is open, showing and active (so that its focus
+// is set), from inside its modal loop. The action is expected to close the dialog;
+// *left_open tells whether the dialog was still showing right after it, and such a dialog
+// is closed at once, so a fault can neither hang a test nor make it wait. The polling timer
+// is tied to the main dialog, so none outlives the test that set it. A dialog that shows
+// but never becomes active gets the action after about five seconds of polling, where
+// the action's own checks then fail instead of the test hanging.
 inline void when_update_dialog_opens(QtUi& ui, std::function<void(UpdateDialog&)> action,
-                                     bool* left_open = nullptr, int tries = 300) {
+                                     bool* left_open = nullptr, int polls = 0) {
     UpdateDialog* dialog = ui.update_dialog();
-    if (!dialog || !dialog->isVisible()) {
-        if (tries > 0)
-            QTimer::singleShot(10, &ui.main_dialog(), [&ui, action, left_open, tries] {
-                when_update_dialog_opens(ui, action, left_open, tries - 1);
-            });
+    const bool showing = dialog && dialog->isVisible();
+    if (!showing || (!dialog->isActiveWindow() && polls < 500)) {
+        QTimer::singleShot(10, &ui.main_dialog(), [&ui, action, left_open, polls] {
+            when_update_dialog_opens(ui, action, left_open, polls + 1);
+        });
         return;
     }
     action(*dialog);
-    QTimer::singleShot(2000, dialog, [dialog, left_open] {
-        if (left_open) *left_open = true;
-        dialog->close();
-    });
+    QPointer<UpdateDialog> after(dialog);
+    const bool still_open = after && after->isVisible();
+    if (left_open) *left_open = still_open;
+    if (still_open) after->close();
 }
 
 inline void click(TableDialog& dialog, int id) {
