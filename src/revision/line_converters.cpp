@@ -131,12 +131,14 @@ void rewrite_line(RuleSet rules, std::string& line) {
 
 namespace {
 
-// The one-pass form of the rule sets. On a line whose every '=' outside the quoted values
-// stands in a plain attribute, ` name="value"`, every pattern of the steps above begins
-// with such an attribute's blank or name and ends at the latest with its closing quote, so
-// each step edits whole attributes or their values and no edit can make or break a match
-// of a later step. The steps then come down to decisions per attribute, taken in one pass.
-// Any other line goes through the steps themselves.
+// The one-pass form of the rule sets. Take a line whose every '=' outside the quoted
+// values stands in a plain attribute, ` name="value"`, and none of whose names merely ends
+// with a name the rules look for. Apart from the two line-end steps, every pattern of the
+// steps above then begins with such an attribute's blank or name and ends at the latest
+// with its closing quote, and every inserted text is itself such an attribute, so each
+// step edits whole attributes or their values and no edit can make or break a match of a
+// later step. The steps come down to decisions per attribute, taken in one pass. Any other
+// line goes through the steps themselves.
 
 struct Attribute {
     std::size_t blank;        // the space in front of the name
@@ -202,8 +204,11 @@ bool read_attributes(std::string_view text, LineAttributes& line) {
         const std::string_view name = text.substr(blank + 1, at - blank - 1);
         int rule_name = -1;
         for (std::size_t i = 0; i < line.rule_names.size(); ++i) {
-            if (name == line.rule_names[i]) rule_name = static_cast<int>(i);
-            else if (name.ends_with(line.rule_names[i])) return false;
+            const std::string_view rule = line.rule_names[i];
+            // The last byte first: most names end otherwise, and this runs for every '='.
+            if (name.size() < rule.size() || name.back() != rule.back() || !name.ends_with(rule)) continue;
+            if (name.size() != rule.size()) return false;
+            rule_name = static_cast<int>(i);
         }
         line.all.push_back({blank, at, closing, name, text.substr(at + 2, closing - at - 2), rule_name});
         at = closing;
@@ -223,6 +228,11 @@ struct AttributeEdit {
     std::size_t value_cut = 0;           // characters dropped from the value's front
     std::string_view new_value = {};     // replaces the value when not empty
     std::string_view behind = {};        // inserted behind the closing quote
+
+    bool changes_nothing() const {
+        return !removed && before_name.empty() && value_prefix.empty() && value_cut == 0 && new_value.empty() &&
+               behind.empty();
+    }
 };
 
 // The steps of each rule set as decisions per attribute; the numbers are those of the
@@ -279,6 +289,7 @@ void append_edited(RuleSet rules, std::string_view text, const LineAttributes& l
     for (const Attribute& a : line.all) {
         if (a.rule_name < 0) continue;
         const AttributeEdit edit = edit_of(rules, line, a);
+        if (edit.changes_nothing()) continue;
         if (edit.removed) {
             output.append(text.substr(copied, a.blank - copied));
             copied = a.value_end + 1;
