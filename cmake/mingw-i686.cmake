@@ -19,3 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One self-contained file: the C++ runtime and winpthread linked in, so the programs
 # import only system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Release builds are what users get: without their symbol tables (-s) the programs are
+# less than half the size; a debug build keeps them.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

@@ -4,6 +4,7 @@
 // end_to_end QUORVEL_EXE WORK_FOLDER (WORK_FOLDER holds in\, expected\ and out\).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -388,6 +389,74 @@ void refuse_bad_input() {
     expect_no_box("services file converted onto itself");
 }
 
+// The names in a folder as FindFirstFileA gives them, in the ANSI code page, sorted.
+std::vector<std::string> folder_names(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The cp1252 bytes 0x80 (euro sign) and 0x9A (s with caron) in an input and an output
+// name: the output must land under exactly the name the user typed, which the file system
+// holds as U+20AC U+0161, not as the Latin-1 reading U+0080 U+009A.
+void names_outside_ascii() {
+    if (GetACP() != 1252) return fail("ANSI names: the code page is " + std::to_string(GetACP()) + ", not 1252");
+    const std::string input = in("sat\x80\x9a.dvb"), output = out("sat\x80\x9a.xml");
+    if (!CopyFileA(in("channels.dvb").c_str(), input.c_str(), FALSE)) return fail("ANSI names: no input made");
+    convert(dvb_to_xml_new, input, output, expected_status("dvb_new"));
+    expect_no_box("ANSI names");
+    if (!exists(output)) return fail("ANSI names: no output under the name typed");
+    expect_same_bytes(output, "dvb_new", "ANSI names");
+    const std::string pattern = out("sat*.xml");
+    const int length = static_cast<int>(pattern.size());
+    std::wstring wide_pattern(pattern.size(), L'\0');
+    wide_pattern.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_ACP, 0, pattern.data(), length, wide_pattern.data(), length)));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide_pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return fail("ANSI names: the output is not listed");
+    FindClose(search);
+    if (std::wstring(found.cFileName) != L"sat\u20AC\u0161.xml")
+        fail("ANSI names: the file system holds another name than sat U+20AC U+0161 .xml");
+}
+
+// Another program holds the output open without letting it be deleted, so it cannot be
+// replaced: the box says so, the file keeps its bytes and no temporary file is left.
+void output_held_open() {
+    const std::string target = out("held.xml");
+    {
+        std::ofstream file(target, std::ios::binary);
+        file << "held by another program";
+    }
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return fail("held output: cannot hold it open");
+    const std::vector<std::string> before = folder_names(work + "\\out");
+    set_field(main_window, services_old_to_new - input_field_distance, in("services.xml"));
+    set_field(main_window, services_old_to_new - output_field_distance, target);
+    click(main_window, services_old_to_new);
+    expect_box("ERROR:\r\n\r\nOutput-file couldn't be written !", "held output");
+    CloseHandle(held);
+    expect_equal(read_bytes(target), "held by another program", "held output");
+    if (folder_names(work + "\\out") != before) fail("held output: the folder changed (a temporary was left)");
+}
+
+// A channel list converted onto itself: its input is closed before the output replaces it.
+void channel_list_onto_itself() {
+    CopyFileA(in("channels.dvb").c_str(), out("self.dvb").c_str(), FALSE);
+    convert(dvb_to_xml_old, out("self.dvb"), out("self.dvb"), expected_status("dvb_old"));
+    expect_no_box("channel list converted onto itself");
+    expect_same_bytes(out("self.dvb"), "dvb_old", "channel list converted onto itself");
+}
+
 void browse_once() {
     click(main_window, 1005);
     HWND chooser = nullptr;
@@ -430,6 +499,9 @@ int main(int argc, char** argv) {
     run_the_six_conversions();
     phase("conversions");
     refuse_bad_input();
+    names_outside_ascii();
+    output_held_open();
+    channel_list_onto_itself();
     phase("bad input");
     browse_once();
     phase("browse");

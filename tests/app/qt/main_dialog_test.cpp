@@ -28,37 +28,46 @@ struct Expected {
     const char* text;
 };
 
-// Dialog 1000 in creation order, written out from its layout table.
+// The offscreen screen has 96 dpi, where Arial at 8 points is 11 pixels high and its
+// stand-in measures 6 x 12 base units. The rectangles below are in pixels for those base
+// units, each written out from its dialog units (x times 6/4, y times 12/8, halves
+// rounded up: 7 units give 11 pixels, 13 give 20).
+constexpr int expected_font_pixels = 11;
+constexpr int expected_base_x = 6, expected_base_y = 12;
+
+// Dialog 1000 in creation order.
 std::vector<Expected> expected_main_controls() {
     const char* groups[] = {"DVB", "bouquets.xml", "services.xml"};
     const char* left[] = {"DVB", "DVB", "OLD", "NEW", "OLD", "NEW"};
     const char* target[] = {"XML new", "XML old", "XML new", "XML old", "XML new", "XML old"};
-    const int tops[] = {13, 28, 58, 73, 103, 118};
+    const int group_tops[] = {5, 72, 140};                // units 3, 48, 93
+    const int field_tops[] = {20, 42, 87, 110, 155, 177};  // units 13, 28, 58, 73, 103, 118
+    const int label_tops[] = {23, 45, 90, 113, 158, 180};  // two units lower
     std::vector<Expected> all;
     for (int g = 0; g < 3; ++g) {
-        all.push_back({1001, Kind::group, 2, 3 + 45 * g, 380, 43, groups[g]});
+        all.push_back({1001, Kind::group, 3, group_tops[g], 570, 65, groups[g]});  // 2, y, 380, 43
         for (int k = 2 * g; k < 2 * g + 2; ++k) {
-            const int y = tops[k];
+            const int y = field_tops[k], label_y = label_tops[k];
             const int base = 1004 + 5 * k;
-            all.push_back({1002, Kind::label, 7, y + 2, 15, 8, left[k]});
-            all.push_back({base, Kind::edit, 27, y, 130, 12, ""});
-            all.push_back({base + 1, Kind::icon_button, 162, y, 15, 12, ""});
-            all.push_back({1003, Kind::label, 182, y + 2, 10, 8, "to"});
-            all.push_back({base + 2, Kind::label, 192, y + 2, 35, 8, target[k]});
-            all.push_back({base + 3, Kind::edit, 227, y, 130, 12, ""});
-            all.push_back({base + 4, Kind::icon_button, 362, y, 15, 12, ""});
+            all.push_back({1002, Kind::label, 11, label_y, 23, 12, left[k]});      // 7, 15 x 8
+            all.push_back({base, Kind::edit, 41, y, 195, 18, ""});                 // 27, 130 x 12
+            all.push_back({base + 1, Kind::icon_button, 243, y, 23, 18, ""});      // 162, 15 x 12
+            all.push_back({1003, Kind::label, 273, label_y, 15, 12, "to"});        // 182, 10 x 8
+            all.push_back({base + 2, Kind::label, 288, label_y, 53, 12, target[k]});  // 192, 35 x 8
+            all.push_back({base + 3, Kind::edit, 341, y, 195, 18, ""});            // 227, 130 x 12
+            all.push_back({base + 4, Kind::icon_button, 543, y, 23, 18, ""});      // 362, 15 x 12
         }
     }
-    all.push_back({1035, Kind::sunken, 2, 142, 225, 10, ""});
+    all.push_back({1035, Kind::sunken, 3, 213, 338, 15, ""});  // 2, 142, 225 x 10
     return all;
 }
 
 const std::vector<Expected> expected_update_controls = {
-    {901, Kind::label, 5, 5, 85, 8, "services.xml-file"},
-    {902, Kind::edit, 95, 3, 130, 12, ""},
-    {903, Kind::icon_button, 230, 3, 15, 12, ""},
-    {1, Kind::default_button, 140, 25, 50, 14, "Update"},
-    {2, Kind::button, 195, 25, 50, 14, "Cancel"},
+    {901, Kind::label, 8, 8, 128, 12, "services.xml-file"},  // 5, 5, 85 x 8
+    {902, Kind::edit, 143, 5, 195, 18, ""},                  // 95, 3, 130 x 12
+    {903, Kind::icon_button, 345, 5, 23, 18, ""},            // 230, 3, 15 x 12
+    {1, Kind::default_button, 210, 38, 75, 21, "Update"},    // 140, 25, 50 x 14
+    {2, Kind::button, 293, 38, 75, 21, "Cancel"},            // 195, 25, 50 x 14
 };
 
 Kind kind_of(QWidget* w) {
@@ -82,16 +91,11 @@ QString text_of(QWidget* w) {
     return "?";
 }
 
-// Windows' rounding of dialog units, computed here independently of the program.
-int round_units(int units, int base, int divisor) { return (units * base + divisor / 2) / divisor; }
-
 // Checks every child against the table, in creation order, and the tab order.
 void check_controls(TableDialog& dialog, const std::vector<Expected>& expected) {
-    const QFontMetrics metrics(dialog.font());
-    const int bx = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
-    const int by = metrics.height();
-    QCOMPARE(dialog.base_units().x, bx);
-    QCOMPARE(dialog.base_units().y, by);
+    QCOMPARE(dialog.font().pixelSize(), expected_font_pixels);
+    QCOMPARE(dialog.base_units().x, expected_base_x);
+    QCOMPARE(dialog.base_units().y, expected_base_y);
 
     QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QCOMPARE(children.size(), qsizetype(expected.size()));
@@ -103,8 +107,7 @@ void check_controls(TableDialog& dialog, const std::vector<Expected>& expected) 
         QCOMPARE(w->objectName(), QString::number(e.id));
         QVERIFY2(kind_of(w) == e.kind, qPrintable(where + " has the wrong kind"));
         QCOMPARE(text_of(w), QString(e.text));
-        QCOMPARE(w->geometry(), QRect(round_units(e.x, bx, 4), round_units(e.y, by, 8), round_units(e.w, bx, 4),
-                                      round_units(e.h, by, 8)));
+        QCOMPARE(w->geometry(), QRect(e.x, e.y, e.w, e.h));
         const bool stop = e.kind == Kind::edit || e.kind == Kind::icon_button || e.kind == Kind::button ||
                           e.kind == Kind::default_button;
         QCOMPARE(bool(w->focusPolicy() & Qt::TabFocus), stop);
@@ -133,8 +136,8 @@ private slots:
         ScriptedUi ui;
         const QFont font = ui.main_dialog().font();
         QCOMPARE(font.family(), QString("Arial"));
-        const int dpi = qRound(ui.main_dialog().screen()->logicalDotsPerInchY());
-        QCOMPARE(font.pixelSize(), (8 * dpi + 36) / 72);
+        QCOMPARE(qRound(ui.main_dialog().screen()->logicalDotsPerInchY()), 96);
+        QCOMPARE(font.pixelSize(), expected_font_pixels);  // 8 * 96 / 72 = 10.67
         // fonts-liberation stands in for Arial with the same metrics.
         const QString actual = QFontInfo(font).family();
         QVERIFY2(actual == "Arial" || actual == "Liberation Sans", qPrintable(actual));
@@ -149,8 +152,7 @@ private slots:
         ScriptedUi ui;
         MainDialog& d = ui.main_dialog();
         QCOMPARE(d.windowTitle(), QString("Quorvel 1.3"));
-        const DialogBaseUnits b = d.base_units();
-        const QSize size(round_units(385, b.x, 4), round_units(155, b.y, 8));
+        const QSize size(578, 233);  // 385 x 155 units
         QCOMPARE(d.minimumSize(), size);
         QCOMPARE(d.maximumSize(), size);
         const Qt::WindowFlags flags = d.windowFlags();
@@ -178,8 +180,7 @@ private slots:
         when_update_dialog_opens(ui, [&](UpdateDialog& d) {
             check_controls(d, expected_update_controls);
             QCOMPARE(d.windowTitle(), QString("tsid - update for bouquet"));
-            const DialogBaseUnits b = d.base_units();
-            QCOMPARE(d.size(), QSize(round_units(250, b.x, 4), round_units(45, b.y, 8)));
+            QCOMPARE(d.size(), QSize(375, 68));  // 250 x 45 units
             QCOMPARE(d.minimumSize(), d.maximumSize());
             QVERIFY(d.isModal());
             QCOMPARE(d.parentWidget(), &ui.main_dialog());
