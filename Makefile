@@ -2,8 +2,10 @@
 JOBS ?= 2
 RELEASE := build/release
 TEST := build/test
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz fuzz-build clean
 
 all: build
 
@@ -21,6 +23,17 @@ test: deps
 	@cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF >/dev/null
 	@cmake --build $(TEST) -j $(JOBS)
 	@cd $(TEST) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-build
+	@bash fuzz/run --check
+
+# The fuzz targets, built with clang into their own tree; `make fuzz FUZZ_SECONDS=600`.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
+	  -DQUORVEL_CLI=OFF -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+
+fuzz: fuzz-build
+	@bash fuzz/run $(FUZZ_SECONDS)
 
 bench: build
 	@bash bench/run
