@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "channellist/channel_record.h"
 #include "channellist/record_list.h"
@@ -66,12 +67,6 @@ char* swap_hex_pairs(char* text) {
     return text;
 }
 
-int compare_record_keys(const void* a, const void* b) {
-    // strncmp compares as unsigned char and stops at the first zero byte.
-    return std::strncmp(static_cast<const ChannelRecord*>(a)->key, static_cast<const ChannelRecord*>(b)->key,
-                        record_key_size);
-}
-
 std::uint64_t record_sort_key(const void* element) {
     const auto& record = *static_cast<const ChannelRecord*>(element);
     return std::uint64_t{field_value(record, RecordField::transport_stream_id)} << 16 |
@@ -85,41 +80,40 @@ bool prepare_record(ChannelRecord& record) {
     name[name_length_limit] = '\0';
     for (unsigned char marker : name_markers) remove_char(name, marker);
     trim_spaces(name);
-
-    std::memset(record.key, 0, sizeof record.key);
-    format_field_hex(record, RecordField::transport_stream_id, record.key);
-    format_field_hex(record, RecordField::service_id, record.key + 4);
     return true;
 }
 
-int convert_channel_list(Ui& ui, const std::string& input_path, const std::string& output_path, int id) {
-    std::string sat_name;
-    auto files = open_conversion_files(ui, input_path, output_path);
-    if (!files) return 0;
-
-    std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelRecord), nullptr, 0));
-    if (!list) return 0;
-
-    for (int accepted = 0;; ++accepted) {
-        ChannelRecord record{};
-        if (files->input.read(record.bytes, record_size) < record_size) {
-            // A short tail is ignored; a failing medium is not the end of the list.
-            if (files->input.has_error()) {
-                show_error(ui, messages::input_not_read);
+int convert_channel_list_bytes(Ui& ui, std::string_view input, ZapitLayout layout, std::string& output,
+                               std::string_view input_name) {
+    return guard_conversion(ui, [&] {
+        std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelRecord), nullptr, 0));
+        if (!list) throw std::bad_alloc();
+        std::string sat_name;
+        // A short tail is ignored.
+        const std::size_t entries = input.size() / record_size;
+        for (std::size_t entry = 0; entry < entries; ++entry) {
+            ChannelRecord record;
+            std::memcpy(record.bytes, input.data() + entry * record_size, record_size);
+            if (!prepare_record(record)) {
+                show_error(ui, format_text(messages::invalid_entry, std::string(input_name).c_str(),
+                                           static_cast<int>(entry + 1)));
                 return 0;
             }
-            break;
+            if (entry == 0) sat_name = record_name(record);
+            if (!list_add(list.get(), &record, 1)) throw std::bad_alloc();
         }
-        if (!prepare_record(record)) {
-            show_error(ui, format_text(messages::invalid_entry, input_path.c_str(), accepted + 1));
-            return 0;
-        }
-        if (accepted == 0) sat_name = record_name(record);
-        if (!list_add(list.get(), &record, 1)) return 0;
-    }
+        // An unsorted list written as if sorted would be a failure reported as success.
+        if (list->count > 0 && !list_sort_by_key(list.get(), record_sort_key, 1)) throw std::bad_alloc();
+        output.clear();
+        return write_zapit_xml(ui, output, list.get(), layout, sat_name);
+    });
+}
 
-    list_sort_by_key(list.get(), record_sort_key, 1);
-    return write_zapit_xml(ui, files->output, list.get(), id, sat_name);
+int convert_channel_list(Ui& ui, const std::string& input_path, const std::string& output_path,
+                         ZapitLayout layout) {
+    return convert_file(ui, input_path, output_path, [&](Ui& held, std::string_view input, std::string& output) {
+        return convert_channel_list_bytes(held, input, layout, output, input_path);
+    });
 }
 
 }  // namespace quorvel

@@ -2,13 +2,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "channellist/zapit_writer.h"
 #include "platform/ui.h"
 
 namespace quorvel {
 
-// id 1008 writes the new layout, 1013 the old one. 1 when the list was read and written,
-// 0 after an error it reported.
-int convert_channel_list(Ui& ui, const std::string& input_path, const std::string& output_path, int id);
+// The channel list's bytes in, the XML file's bytes out (CR LF line ends). input_name is
+// what the invalid-entry message calls the list (the input path). 1 when the list was
+// read and written, 0 after an error it reported.
+int convert_channel_list_bytes(Ui& ui, std::string_view input, ZapitLayout layout, std::string& output,
+                               std::string_view input_name = {});
+
+// The same from file to file; the output replaces its target only when all went well.
+int convert_channel_list(Ui& ui, const std::string& input_path, const std::string& output_path,
+                         ZapitLayout layout);
 
 }  // namespace quorvel

@@ -1,4 +1,4 @@
-// The 64-byte channel-list record: its field layout, its key and the text helpers for its name.
+// The 64-byte channel-list record: its field layout, its sort key and the text helpers for its name.
 #pragma once
 
 #include <array>
@@ -8,15 +8,12 @@
 namespace quorvel {
 
 inline constexpr std::size_t record_size = 64;
-inline constexpr std::size_t record_key_size = 40;
 
-// One record as read from the file, followed by its sort key (eight lowercase hex digits:
-// transport stream id, then service id; zero-filled behind).
+// One record as read from the file; the reader cleans its name in place.
 struct ChannelRecord {
     unsigned char bytes[record_size];
-    char key[record_key_size];
 };
-static_assert(sizeof(ChannelRecord) == 104);
+static_assert(sizeof(ChannelRecord) == record_size);
 
 // The fields that are read; the bytes between them carry nothing we use.
 enum class RecordField {
@@ -99,14 +96,11 @@ inline const char* record_name(const ChannelRecord& record) {
 // Four lowercase hex digits of a two-byte field, most significant first, into out (5 bytes).
 void format_field_hex(const ChannelRecord& record, RecordField field, char* out);
 
-// Checks the magic, cuts and cleans the name and builds the key. False when the magic is
-// wrong; the record is then left as it was.
+// Checks the magic, cuts and cleans the name. False when the magic is wrong; the record is
+// then left as it was.
 bool prepare_record(ChannelRecord& record);
 
-// Record keys compared byte by byte as unsigned values, up to the first zero byte.
-int compare_record_keys(const void* a, const void* b);
-// The record key as a number: transport stream id, then service id. Keys have a fixed
-// width of lowercase hex digits, so numbers order exactly as compare_record_keys does.
+// What the list is sorted by: the transport stream id, then the service id, both unsigned.
 std::uint64_t record_sort_key(const void* record);
 
 // In-place text edits on zero-terminated texts; each returns its text.

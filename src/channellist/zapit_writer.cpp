@@ -3,11 +3,9 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "channellist/channel_record.h"
-#include "convert/control_ids.h"
 #include "convert/messages.h"
 #include "convert/opening.h"
 
@@ -17,8 +15,9 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// What differs between the two layouts; everything else is written the same way.
-struct ZapitLayout {
+// What differs between the two layouts; everything else is written the same way. Every
+// line ends in CR LF, the line end the receivers' files have.
+struct LayoutText {
     std::string_view sat_end;             // after the diseqc value
     std::string_view after_frequency;     // between frequency and symbol_rate
     std::array<unsigned char, 8> fec;     // fec_inner for the codes 0 to 7
@@ -26,32 +25,31 @@ struct ZapitLayout {
     std::string_view channel_end;         // after the service type
 };
 
-constexpr ZapitLayout new_layout{
-    "\" position=\"0\">\n", "\" inversion=\"0\" symbol_rate=\"", {0, 0, 1, 2, 3, 5, 5, 7}, 2, "\"/>\n"};
-constexpr ZapitLayout old_layout{
-    "\">\n", "\" symbol_rate=\"", {0, 0, 1, 2, 3, 5, 4, 5}, 4, "\" channel_nr=\"0\"/>\n"};
+constexpr LayoutText new_layout_text{
+    "\" position=\"0\">\r\n", "\" inversion=\"0\" symbol_rate=\"", {0, 0, 1, 2, 3, 5, 5, 7}, 2, "\"/>\r\n"};
+constexpr LayoutText old_layout_text{
+    "\">\r\n", "\" symbol_rate=\"", {0, 0, 1, 2, 3, 5, 4, 5}, 4, "\" channel_nr=\"0\"/>\r\n"};
 
-const ZapitLayout& layout_for(int id) { return id == dvb_to_xml_old ? old_layout : new_layout; }
+const LayoutText& text_of(ZapitLayout layout) {
+    return layout == ZapitLayout::old_layout ? old_layout_text : new_layout_text;
+}
 
-constexpr std::size_t chunk_size = 1 << 16;
-
-void append_number(std::string& out, unsigned value) {
-    char digits[16];
+void append_number(std::string& out, unsigned long value) {
+    char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value);
     out.append(digits, result.ptr);
 }
 
-// Frequency and symbol rate are stored in thousands; padding on the right scales them.
-void append_scaled(std::string& out, unsigned value) {
-    char text[16];
-    *std::to_chars(text, text + 8, value).ptr = '\0';
-    out.append(pad_text(text, 8, -1, '0', text));
-}
+// The record holds MHz and kS/s; receivers read kHz and S/s.
+void append_scaled(std::string& out, unsigned value) { append_number(out, value * 1000ul); }
 
-void append_zero_padded(std::string& out, unsigned value, int digits) {
+// Receivers read the service type as hexadecimal.
+void append_hex_padded(std::string& out, unsigned value, int digits) {
     char text[16];
-    *std::to_chars(text, text + 8, value).ptr = '\0';
-    out.append(pad_text(text, digits, 1, '0', text));
+    const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+    const auto length = static_cast<int>(end - text);
+    if (length < digits) out.append(static_cast<std::size_t>(digits - length), '0');
+    out.append(text, end);
 }
 
 void append_hex_field(std::string& out, const ChannelRecord& record, RecordField field) {
@@ -60,7 +58,7 @@ void append_hex_field(std::string& out, const ChannelRecord& record, RecordField
     out.append(digits, 4);
 }
 
-void append_sat_line(std::string& out, const ZapitLayout& layout, const std::string& sat_name, unsigned diseqc) {
+void append_sat_line(std::string& out, const LayoutText& layout, const std::string& sat_name, unsigned diseqc) {
     out += "<sat name=\""sv;
     write_xml_text(out, sat_name.c_str());
     out += "\" diseqc=\""sv;
@@ -68,7 +66,7 @@ void append_sat_line(std::string& out, const ZapitLayout& layout, const std::str
     out += layout.sat_end;
 }
 
-void append_transponder_line(std::string& out, const ZapitLayout& layout, const ChannelRecord& record) {
+void append_transponder_line(std::string& out, const LayoutText& layout, const ChannelRecord& record) {
     out += "<transponder id=\""sv;
     append_hex_field(out, record, RecordField::transport_stream_id);
     out += "\" onid=\""sv;
@@ -82,25 +80,20 @@ void append_transponder_line(std::string& out, const ZapitLayout& layout, const 
     append_number(out, code < layout.fec.size() ? layout.fec[code] : code);
     out += "\" polarization=\""sv;
     append_number(out, field_value(record, RecordField::polarization));
-    out += "\">\n"sv;
+    out += "\">\r\n"sv;
 }
 
-void append_channel_line(std::string& out, const ZapitLayout& layout, const ChannelRecord& record) {
+void append_channel_line(std::string& out, const LayoutText& layout, const ChannelRecord& record) {
     out += "\t\t<channel service_id=\""sv;
     append_hex_field(out, record, RecordField::service_id);
     out += "\" name=\""sv;
     write_xml_text(out, record_name(record));
     out += "\" service_type=\""sv;
-    append_zero_padded(out, field_value(record, RecordField::service_type), layout.service_type_digits);
+    append_hex_padded(out, field_value(record, RecordField::service_type), layout.service_type_digits);
     out += layout.channel_end;
 }
 
 }  // namespace
-
-unsigned fec_inner_for(unsigned code, int id) {
-    const ZapitLayout& layout = layout_for(id);
-    return code < layout.fec.size() ? layout.fec[code] : code;
-}
 
 int write_xml_text(std::string& out, const char* text) {
     if (!text) return 1;
@@ -126,52 +119,22 @@ int write_xml_text(std::string& out, const char* text) {
     return 0;
 }
 
-char* pad_text(char* destination, int width, int mode, char fill, const char* source) {
-    std::size_t length = std::strlen(source);
-    std::memmove(destination, source, length + 1);
-    if (width <= 0 || length == 0) return destination;
-    const auto target = static_cast<std::size_t>(width);
-    if (mode < 0) {
-        if (length < target) {
-            std::memset(destination + length, fill, target - length);
-            destination[target] = '\0';
-        }
-    } else if (mode > 0) {
-        if (length < target) {
-            std::memmove(destination + (target - length), destination, length + 1);
-            std::memset(destination, fill, target - length);
-        }
-    } else if (length >= target) {
-        destination[target] = '\0';
-    } else {
-        std::size_t front = (target - length) / 2;
-        std::size_t back = front;
-        if (front + length + back + 1 == target) ++back;
-        std::memmove(destination + front, destination, length);
-        std::memset(destination, fill, front);
-        std::memset(destination + front + length, fill, back);
-        destination[target] = '\0';
-    }
-    return destination;
-}
-
-int write_zapit_xml(Ui& ui, OutputFile& output, RecordList* list, int id, std::string& sat_name) {
-    const ZapitLayout& layout = layout_for(id);
+int write_zapit_xml(Ui& ui, std::string& output, RecordList* list, ZapitLayout layout_id, std::string& sat_name) {
+    const LayoutText& layout = text_of(layout_id);
     if (sat_name.empty()) sat_name = unknown_sat_name;
 
-    std::string chunk;
-    chunk.reserve(chunk_size + 512);
-    chunk += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"sv;
-    chunk += "<zapit>\n"sv;
-
     const std::int32_t count = list->count;
+    output.reserve(output.size() + 256 + static_cast<std::size_t>(count) * 100);
+    output += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"sv;
+    output += "<zapit>\r\n"sv;
+
     ChannelRecord record{};
     // The sat element carries the DiSEqC number of the first record in sorted order; an
     // empty list still gets a complete document.
     unsigned diseqc = count > 0 ? field_value(*static_cast<const ChannelRecord*>(list_peek(list, 1)),
                                               RecordField::diseqc)
                                 : 0;
-    append_sat_line(chunk, layout, sat_name, diseqc);
+    append_sat_line(output, layout, sat_name, diseqc);
 
     unsigned previous_tsid = 0;
     int written = 0;
@@ -179,23 +142,17 @@ int write_zapit_xml(Ui& ui, OutputFile& output, RecordList* list, int id, std::s
         list_get(list, position, &record);
         const unsigned tsid = field_value(record, RecordField::transport_stream_id);
         if (position == 1 || tsid != previous_tsid) {
-            if (position != 1) chunk += "</transponder>\n"sv;
-            append_transponder_line(chunk, layout, record);
+            if (position != 1) output += "</transponder>\r\n"sv;
+            append_transponder_line(output, layout, record);
         }
         previous_tsid = tsid;
-        append_channel_line(chunk, layout, record);
+        append_channel_line(output, layout, record);
         ++written;
-        if (chunk.size() >= chunk_size) {
-            if (!output.write(chunk)) break;  // the failure sticks; commit reports it
-            chunk.clear();
-        }
     }
-    if (count > 0) chunk += "</transponder>\n\n"sv;
-    chunk += "</sat>\n\n"sv;
-    chunk += "</zapit>\n"sv;
-    output.write(chunk);
+    if (count > 0) output += "</transponder>\r\n\r\n"sv;
+    output += "</sat>\r\n\r\n"sv;
+    output += "</zapit>\r\n"sv;
 
-    if (!commit_output(ui, output)) return 0;
     set_status(ui, format_text(messages::channels_written, written));
     return 1;
 }

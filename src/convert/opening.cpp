@@ -42,13 +42,16 @@ std::optional<File> open_reported(Ui& ui, const std::string& path, OpenMode mode
     return file;
 }
 
+std::optional<OutputFile> create_reported(Ui& ui, const std::string& path) {
+    auto output = OutputFile::create(path);
+    if (!output) report_open_failure(ui, path, messages::output_not_opened);
+    return output;
+}
+
 std::optional<ConversionFiles> open_conversion_files(Ui& ui, const std::string& input_path,
                                                      const std::string& output_path) {
-    auto output = OutputFile::create(output_path);
-    if (!output) {
-        report_open_failure(ui, output_path, messages::output_not_opened);
-        return std::nullopt;
-    }
+    auto output = create_reported(ui, output_path);
+    if (!output) return std::nullopt;
     auto input = open_reported(ui, input_path, OpenMode::binary_read, messages::input_not_opened);
     if (!input) return std::nullopt;  // the abandoned output leaves the target as it was
     return ConversionFiles{std::move(*output), std::move(*input)};
@@ -60,6 +63,91 @@ bool commit_output(Ui& ui, OutputFile& output) {
     return false;
 }
 
+bool read_whole(File& file, std::string& bytes) {
+    constexpr std::size_t block_size = 1 << 20;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + block_size);
+        const std::size_t got = file.read(bytes.data() + had, block_size);
+        bytes.resize(had + got);
+        if (got < block_size) return !file.has_error();
+    }
+}
+
+int convert_file(Ui& ui, const std::string& input_path, const std::string& output_path,
+                 const ByteConversion& conversion) {
+    return guard_conversion(ui, [&] {
+        auto files = open_conversion_files(ui, input_path, output_path);
+        if (!files) return 0;
+        std::string input;
+        {
+            // Closed before the output replaces its target: that may be this very file,
+            // and Windows refuses to replace a file that is open.
+            File source = std::move(files->input);
+            if (!read_whole(source, input)) {
+                show_error(ui, messages::input_not_read);
+                return 0;
+            }
+        }
+        HeldReports held(ui);
+        std::string output;
+        if (!conversion(held, input, output)) return 0;
+        std::string().swap(input);  // the input is not needed while the output is written
+        if (!files->output.write_bytes(output)) {
+            show_error(ui, messages::output_not_written);
+            return 0;  // the abandoned output leaves the target as it was
+        }
+        if (!commit_output(ui, files->output)) return 0;
+        held.release();
+        return 1;
+    });
+}
+
+int guard_conversion(Ui& ui, const std::function<int()>& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        show_error(ui, messages::out_of_memory);
+    } catch (const std::exception& failure) {
+        show_error(ui, std::string(messages::conversion_failed) + failure.what());
+    } catch (...) {
+        show_error(ui, std::string(messages::conversion_failed) + "unknown error");
+    }
+    return 0;
+}
+
+std::string HeldReports::field_text(Window window, int control_id) {
+    return target_.field_text(window, control_id);
+}
+
+void HeldReports::set_field_text(Window window, int control_id, std::string_view text) {
+    if (window == Window::main_dialog && control_id == status_line_id)
+        held_.push_back({true, std::string(text)});
+    else
+        target_.set_field_text(window, control_id, text);
+}
+
+void HeldReports::show_message(std::string_view text, MessageIcon icon) {
+    if (icon == MessageIcon::information)
+        held_.push_back({false, std::string(text)});
+    else
+        target_.show_message(text, icon);
+}
+
+void HeldReports::set_cursor(CursorShape shape) { target_.set_cursor(shape); }
+void HeldReports::run_update_dialog() { target_.run_update_dialog(); }
+void HeldReports::write_diagnostic(std::string_view line) { target_.write_diagnostic(line); }
+
+void HeldReports::release() {
+    for (const Report& report : held_) {
+        if (report.is_status)
+            set_status(target_, report.text);
+        else
+            target_.show_message(report.text, MessageIcon::information);
+    }
+    held_.clear();
+}
+
 }  // namespace quorvel
 
 namespace quorvel {
@@ -68,25 +156,21 @@ void run_with_paths(Ui& ui, std::string_view status, FieldRef input_field, Field
                     const std::function<void(const std::string&, const std::string&)>& work) {
     ui.set_cursor(CursorShape::wait);
     set_status(ui, status);
-    try {
+    guard_conversion(ui, [&] {
         // The whole field is the path: a cut path could name another, existing file.
         const std::string input_path = ui.field_text(input_field.window, input_field.control_id);
         if (input_path.empty()) {
             show_error(ui, messages::no_input);
-        } else {
-            const std::string output_path = ui.field_text(output_field.window, output_field.control_id);
-            if (output_path.empty())
-                show_error(ui, messages::no_output);
-            else
-                work(input_path, output_path);
+            return 0;
         }
-    } catch (const std::bad_alloc&) {
-        show_error(ui, messages::out_of_memory);
-    } catch (const std::exception& failure) {
-        show_error(ui, std::string(messages::conversion_failed) + failure.what());
-    } catch (...) {
-        show_error(ui, std::string(messages::conversion_failed) + "unknown error");
-    }
+        const std::string output_path = ui.field_text(output_field.window, output_field.control_id);
+        if (output_path.empty()) {
+            show_error(ui, messages::no_output);
+            return 0;
+        }
+        work(input_path, output_path);
+        return 1;
+    });
     ui.set_cursor(CursorShape::arrow);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/ui.h"
@@ -27,9 +28,58 @@ std::optional<ConversionFiles> open_conversion_files(Ui& ui, const std::string& 
 std::optional<File> open_reported(Ui& ui, const std::string& path, OpenMode mode,
                                   std::string_view error_text);
 
+// Starts the replacement of an output under the same protocol: on failure the diagnostic
+// line and "Output-file couldn't be opened !".
+std::optional<OutputFile> create_reported(Ui& ui, const std::string& path);
+
+// The rest of the file, whole. False on a read error, with the bytes read so far.
+bool read_whole(File& file, std::string& bytes);
+
 // Moves a finished output over its target. On failure reports "Output-file couldn't be
 // written !" and returns false; the target is left as it was.
 bool commit_output(Ui& ui, OutputFile& output);
+
+// A conversion on memory: the input's bytes in, the output file's exact bytes out (line
+// ends included), everything the user sees reported through ui. 1 on success, 0 after an
+// error it reported.
+using ByteConversion = std::function<int(Ui& ui, std::string_view input, std::string& output)>;
+
+// The edge where a conversion meets its files: the opening protocol, the input read whole
+// and closed, the conversion, and the output moved over its target, which may be the
+// input. What the conversion reports on success (its status text, information boxes)
+// reaches the user only once the output has replaced its target, so a failed write never
+// sits beside a count that claims it worked. Same result as the conversion; 0 also after
+// a reported read or write failure, with the target left as it was.
+int convert_file(Ui& ui, const std::string& input_path, const std::string& output_path,
+                 const ByteConversion& conversion);
+
+// Runs work and turns anything it throws into an error box: "Not enough memory !" for an
+// allocation failure, "The conversion failed: " and the reason for anything else. The
+// result of work, or 0 after such a box.
+int guard_conversion(Ui& ui, const std::function<int()>& work);
+
+// Passes everything through to another Ui except the reports of success (status texts
+// and information boxes), which it keeps until release() hands them on in their order.
+// Error boxes go through at once.
+class HeldReports : public Ui {
+public:
+    explicit HeldReports(Ui& target) : target_(target) {}
+    std::string field_text(Window window, int control_id) override;
+    void set_field_text(Window window, int control_id, std::string_view text) override;
+    void show_message(std::string_view text, MessageIcon icon) override;
+    void set_cursor(CursorShape shape) override;
+    void run_update_dialog() override;
+    void write_diagnostic(std::string_view line) override;
+    void release();
+
+private:
+    struct Report {
+        bool is_status;
+        std::string text;
+    };
+    Ui& target_;
+    std::vector<Report> held_;
+};
 
 // A dialog field, named by its window and control id.
 struct FieldRef {

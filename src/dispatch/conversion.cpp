@@ -12,8 +12,10 @@ void dispatch_conversion(Ui& ui, const std::string& input_path, const std::strin
                          int id) {
     switch (id) {
     case dvb_to_xml_new:
+        convert_channel_list(ui, input_path, output_path, ZapitLayout::new_layout);
+        break;
     case dvb_to_xml_old:
-        convert_channel_list(ui, input_path, output_path, id);
+        convert_channel_list(ui, input_path, output_path, ZapitLayout::old_layout);
         break;
     case bouquets_old_to_new:
         convert_bouquets_old_to_new(ui, input_path, output_path);

@@ -19,6 +19,8 @@ enum class StepKind {
     remove_attribute,      // the first anchor's whole attribute, each exact occurrence
 };
 
+// Patterns, anchors and guards count only where they begin outside every quoted value, so
+// a channel named "Info onid=3" keeps its name as it is.
 struct Step {
     StepKind kind;
     std::string_view pattern;
@@ -26,10 +28,12 @@ struct Step {
     // The step is skipped on a line that already holds this, so no element gets an
     // attribute twice and a file converted there and back comes out as it went in.
     std::string_view unless_line_holds = {};
+    // Line ends are no markup: they are normalised wherever they stand.
+    bool also_in_quotes = false;
 };
 
 // Twice, so that CR CR LF also ends up as one line feed; the output writes it as CR LF.
-constexpr Step crlf_to_lf{StepKind::replace, "\r\n", "\n"};
+constexpr Step crlf_to_lf{StepKind::replace, "\r\n", "\n", {}, true};
 
 constexpr Step services_old_to_new_steps[] = {
     crlf_to_lf,
@@ -81,7 +85,7 @@ std::span<const Step> steps_of(RuleSet rules) {
 // Offset just behind the closing quote of the value that directly follows the first
 // anchor, npos when the anchor is missing or not followed by a value closed on the line.
 std::size_t end_of_quoted_value(const std::string& line, std::string_view anchor, std::size_t* anchor_at) {
-    const std::size_t found = find_text(anchor, line);
+    const std::size_t found = find_unquoted(anchor, line);
     if (found == std::string::npos) return std::string::npos;
     const std::size_t opening = found + anchor.size();
     if (opening >= line.size() || line[opening] != '"') return std::string::npos;
@@ -92,11 +96,14 @@ std::size_t end_of_quoted_value(const std::string& line, std::string_view anchor
 }
 
 void apply_step(const Step& step, std::string& line) {
-    if (!step.unless_line_holds.empty() && find_text(step.unless_line_holds, line) != std::string::npos)
+    if (!step.unless_line_holds.empty() && find_unquoted(step.unless_line_holds, line) != std::string::npos)
         return;
     switch (step.kind) {
     case StepKind::replace:
-        replace_all(line, step.pattern, step.text);
+        if (step.also_in_quotes)
+            replace_all(line, step.pattern, step.text);
+        else
+            replace_unquoted(line, step.pattern, step.text);
         return;
     case StepKind::insert_behind_value: {
         const std::size_t behind = end_of_quoted_value(line, step.pattern, nullptr);
@@ -108,49 +115,10 @@ void apply_step(const Step& step, std::string& line) {
         const std::size_t behind = end_of_quoted_value(line, step.pattern, &start);
         if (behind == std::string::npos) return;
         const std::string attribute = line.substr(start, behind - start);
-        replace_all(line, attribute, "");
+        replace_unquoted(line, attribute, "");
         return;
     }
     }
-}
-
-int convert_lines(Ui& ui, const std::string& input_path, const std::string& output_path, RuleSet rules) {
-    auto files = open_conversion_files(ui, input_path, output_path);
-    if (!files) return 0;
-    std::int32_t lines = 0;
-    {
-        File input = std::move(files->input);
-        // The output goes to a temporary file that only replaces the target at the end, so
-        // nothing is gained by flushing every line; lines go out in large blocks instead.
-        constexpr std::size_t block_size = 1 << 16;
-        std::string line, block;
-        block.reserve(block_size + 1024);
-        const auto write_block = [&] {
-            const bool written = files->output.write(block);
-            block.clear();
-            return written;
-        };
-        while (input.read_line(line)) {
-            rewrite_line(rules, line);
-            block += line;
-            ++lines;
-            if (block.size() >= block_size && !write_block()) {
-                show_error(ui, messages::output_not_written);
-                return 0;
-            }
-        }
-        if (input.has_error()) {
-            show_error(ui, messages::input_not_read);
-            return 0;
-        }
-        if (!write_block()) {
-            show_error(ui, messages::output_not_written);
-            return 0;
-        }
-    }  // the input is closed before the output replaces its target, which may be the same file
-    if (!commit_output(ui, files->output)) return 0;
-    set_status(ui, format_text(messages::lines_converted, lines));
-    return 1;
 }
 
 }  // namespace
@@ -159,23 +127,62 @@ void rewrite_line(RuleSet rules, std::string& line) {
     for (const Step& step : steps_of(rules)) apply_step(step, line);
 }
 
+int convert_lines(Ui& ui, RuleSet rules, std::string_view input, std::string& output) {
+    return guard_conversion(ui, [&] {
+        output.clear();
+        output.reserve(input.size() + input.size() / 4);
+        std::int32_t lines = 0;
+        std::string line;
+        for (std::size_t from = 0; from < input.size(); ++lines) {
+            const std::size_t feed = input.find('\n', from);
+            const std::size_t end = feed == std::string_view::npos ? input.size() : feed + 1;
+            line.assign(input.substr(from, end - from));
+            from = end;
+            rewrite_line(rules, line);
+            // The files are written as the receivers keep them: every line feed as CR LF.
+            for (std::size_t at = 0;;) {
+                const std::size_t next = line.find('\n', at);
+                if (next == std::string::npos) {
+                    output.append(line, at, std::string::npos);
+                    break;
+                }
+                output.append(line, at, next - at);
+                output += "\r\n";
+                at = next + 1;
+            }
+        }
+        set_status(ui, format_text(messages::lines_converted, lines));
+        return 1;
+    });
+}
+
+namespace {
+
+int convert_file_lines(Ui& ui, const std::string& input_path, const std::string& output_path, RuleSet rules) {
+    return convert_file(ui, input_path, output_path, [rules](Ui& held, std::string_view input, std::string& output) {
+        return convert_lines(held, rules, input, output);
+    });
+}
+
+}  // namespace
+
 int convert_bouquets_old_to_new(Ui& ui, const std::string& input_path, const std::string& output_path) {
-    if (!convert_lines(ui, input_path, output_path, RuleSet::bouquets_old_to_new)) return 0;
+    if (!convert_file_lines(ui, input_path, output_path, RuleSet::bouquets_old_to_new)) return 0;
     // However many placeholders were written: the user may still pick a services file.
     ui.run_update_dialog();
     return 1;
 }
 
 int convert_bouquets_new_to_old(Ui& ui, const std::string& input_path, const std::string& output_path) {
-    return convert_lines(ui, input_path, output_path, RuleSet::bouquets_new_to_old);
+    return convert_file_lines(ui, input_path, output_path, RuleSet::bouquets_new_to_old);
 }
 
 int convert_services_old_to_new(Ui& ui, const std::string& input_path, const std::string& output_path) {
-    return convert_lines(ui, input_path, output_path, RuleSet::services_old_to_new);
+    return convert_file_lines(ui, input_path, output_path, RuleSet::services_old_to_new);
 }
 
 int convert_services_new_to_old(Ui& ui, const std::string& input_path, const std::string& output_path) {
-    return convert_lines(ui, input_path, output_path, RuleSet::services_new_to_old);
+    return convert_file_lines(ui, input_path, output_path, RuleSet::services_new_to_old);
 }
 
 }  // namespace quorvel

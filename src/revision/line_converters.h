@@ -2,12 +2,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/ui.h"
 
 namespace quorvel {
 
-// Each returns 1 when the input was converted to its end, 0 after an error it reported.
+// The file converters. Each returns 1 when the input was converted to its end, 0 after an
+// error it reported; the output replaces its target only when all went well.
 int convert_bouquets_old_to_new(Ui& ui, const std::string& input_path, const std::string& output_path);
 int convert_bouquets_new_to_old(Ui& ui, const std::string& input_path, const std::string& output_path);
 int convert_services_old_to_new(Ui& ui, const std::string& input_path, const std::string& output_path);
@@ -15,6 +17,11 @@ int convert_services_new_to_old(Ui& ui, const std::string& input_path, const std
 
 // The rule set of each converter.
 enum class RuleSet { services_old_to_new, services_new_to_old, bouquets_old_to_new, bouquets_new_to_old };
+
+// Converts the bytes of a whole file with one rule set into output, the exact bytes of the
+// converted file (every line feed written as CR LF), and reports " (%d) lines converted".
+// 1 when done, 0 after an error it reported.
+int convert_lines(Ui& ui, RuleSet rules, std::string_view input, std::string& output);
 
 // Applies the steps of one rule set, in their order, to one line (its line feed included).
 void rewrite_line(RuleSet rules, std::string& line);

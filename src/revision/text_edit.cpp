@@ -1,94 +1,82 @@
-// In-place edits of byte strings: the zero-terminated forms and their length-aware twins.
+// Edits of byte strings held with their length.
 #include "revision/text_edit.h"
 
-#include <cstring>
-
 namespace quorvel {
-
-std::int32_t find_text(const char* pattern, const char* text) {
-    if (*pattern == '\0') return 0;
-    const char lead = pattern[0];
-    const char* rest = pattern + 1;
-    const char* point = text;
-    while ((point = std::strchr(point, lead)) != nullptr) {
-        if (starts_with(rest, point + 1)) return static_cast<std::int32_t>(point - text);
-        ++point;
-    }
-    return -1;
-}
-
-int starts_with(const char* prefix, const char* text) {
-    const std::size_t prefix_length = std::strlen(prefix);
-    if (prefix_length > std::strlen(text)) return 0;
-    return std::memcmp(prefix, text, prefix_length) == 0 ? 1 : 0;
-}
-
-char* delete_chars(char* position, std::int32_t n) {
-    if (n <= 0) return position;
-    const std::size_t length = std::strlen(position);
-    if (static_cast<std::size_t>(n) >= length) {
-        *position = '\0';
-        return position;
-    }
-    std::memmove(position, position + n, length - static_cast<std::size_t>(n) + 1);
-    return position;
-}
-
-char* insert_text(char* position, const char* insertion) {
-    const std::size_t k = std::strlen(insertion);
-    if (k == 0) return position;
-    const std::size_t length = std::strlen(position);
-    // memmove copies as if through a temporary, so the overlapping upward move loses nothing.
-    std::memmove(position + k, position, length + 1);
-    std::memcpy(position, insertion, k);
-    return position;
-}
-
-char* replace_all(char* text, const char* pattern, const char* replacement) {
-    if (*pattern == '\0') return text;
-    const auto pattern_length = static_cast<std::int32_t>(std::strlen(pattern));
-    const auto replacement_length = static_cast<std::int32_t>(std::strlen(replacement));
-    char* point = text;
-    for (;;) {
-        const std::int32_t found = find_text(pattern, point);
-        if (found < 0) break;
-        char* place = point + found;
-        delete_chars(place, pattern_length);
-        insert_text(place, replacement);
-        point = place + replacement_length;
-    }
-    return text;
-}
-
-char* replace_char(char* buffer, char from, char to, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i)
-        if (buffer[i] == from) buffer[i] = to;
-    return buffer;
-}
 
 std::size_t find_text(std::string_view pattern, std::string_view text, std::size_t from) {
     return text.find(pattern, from);
 }
 
-void replace_all(std::string& text, std::string_view pattern, std::string_view replacement) {
+namespace {
+
+// Walks the occurrences of a pattern in a line from left to right, telling for each
+// whether it begins outside every quoted value. The quotes are counted once, as the walk
+// goes, so a long line with many occurrences costs no rescans.
+class Occurrences {
+public:
+    Occurrences(std::string_view pattern, std::string_view line) : pattern_(pattern), line_(line) {}
+
+    // The next occurrence at or after from (never before the previous one), npos at the end.
+    std::size_t next(std::size_t from) {
+        const std::size_t found = line_.find(pattern_, from);
+        if (found != std::string_view::npos) count_quotes_up_to(found);
+        return found;
+    }
+    bool outside_quotes() const { return quotes_ % 2 == 0; }
+
+private:
+    void count_quotes_up_to(std::size_t end) {
+        for (; counted_ < end; ++counted_) quotes_ += line_[counted_] == '"';
+    }
+
+    std::string_view pattern_, line_;
+    std::size_t counted_ = 0, quotes_ = 0;
+};
+
+// Builds the result from the untouched pieces: behind a replacement the search goes on in
+// the original text, so inserted text is never searched again.
+template <typename Counts>
+void replace_where(std::string& text, std::string_view pattern, std::string_view replacement, Counts counts) {
     if (pattern.empty()) return;
-    std::size_t found = text.find(pattern);
+    Occurrences occurrences(pattern, text);
+    std::size_t found = occurrences.next(0);
+    while (found != std::string::npos && !counts(occurrences)) found = occurrences.next(found + 1);
     if (found == std::string::npos) return;  // the common case: leave the line alone
-    // Behind a replacement the search goes on in the original text, so building the result
-    // from the untouched pieces gives what the in-place algorithm gives.
     // Reused between calls: the line and the scratch swap buffers, so neither is reallocated
     // once both have grown to the longest line.
     thread_local std::string result;
     result.clear();
     std::size_t copied = 0;
     while (found != std::string::npos) {
-        result.append(text, copied, found - copied);
-        result.append(replacement);
-        copied = found + pattern.size();
-        found = text.find(pattern, copied);
+        if (counts(occurrences)) {
+            result.append(text, copied, found - copied);
+            result.append(replacement);
+            copied = found + pattern.size();
+            found = occurrences.next(copied);
+        } else {
+            found = occurrences.next(found + 1);
+        }
     }
     result.append(text, copied, std::string::npos);
     text.swap(result);
+}
+
+}  // namespace
+
+void replace_all(std::string& text, std::string_view pattern, std::string_view replacement) {
+    replace_where(text, pattern, replacement, [](const Occurrences&) { return true; });
+}
+
+std::size_t find_unquoted(std::string_view pattern, std::string_view line, std::size_t from) {
+    Occurrences occurrences(pattern, line);
+    for (std::size_t found = occurrences.next(from); found != std::string_view::npos;
+         found = occurrences.next(found + 1))
+        if (occurrences.outside_quotes()) return found;
+    return std::string_view::npos;
+}
+
+void replace_unquoted(std::string& line, std::string_view pattern, std::string_view replacement) {
+    replace_where(line, pattern, replacement, [](const Occurrences& at) { return at.outside_quotes(); });
 }
 
 }  // namespace quorvel

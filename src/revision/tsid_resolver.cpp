@@ -33,6 +33,16 @@ constexpr std::array<unsigned char, 256> upper_table = [] {
 
 char upper_char(char c) { return static_cast<char>(upper_table[static_cast<unsigned char>(c)]); }
 
+// Where the line that begins at from ends: behind a line feed, or behind a carriage return
+// that no line feed follows, so files with CR alone as their line end are read as lines.
+std::size_t end_of_line(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.find_first_of("\r\n", from); at != std::string_view::npos;
+         at = text.find_first_of("\r\n", at + 1)) {
+        if (text[at] == '\n' || at + 1 == text.size() || text[at + 1] != '\n') return at + 1;
+    }
+    return text.size();
+}
+
 // The services file read once. A bouquets line matches the first services line, in file
 // order, whose uppercased text contains its key; the index answers that without a scan.
 //
@@ -44,11 +54,12 @@ char upper_char(char c) { return static_cast<char>(upper_table[static_cast<unsig
 // without a line feed, a name holding "serviceID") is rare and gets the scan.
 class ServicesIndex {
 public:
-    // False on a read error.
-    bool read(File& services) {
+    void read(std::string_view services) {
         std::string line;
         std::int32_t transponder = -1;
-        while (services.read_line(line)) {
+        for (std::size_t from = 0, end; from < services.size(); from = end) {
+            end = end_of_line(services, from);
+            line.assign(services.substr(from, end - from));
             // Tested on the line as read: the lowercase marker, before any uppercasing.
             if (find_text(transponder_marker, line) != std::string::npos) {
                 transponder = static_cast<std::int32_t>(tsids_.size());
@@ -58,10 +69,8 @@ public:
             lines_.push_back({upper_.size(), line.size(), transponder});
             upper_ += line;
         }
-        if (services.has_error()) return false;
         by_closed_key_.reserve(lines_.size());
         for (std::int32_t number = 0; number < line_count(); ++number) add_closed_keys_of(number);
-        return true;
     }
 
     // Line number of the first services line holding key, or -1.
@@ -72,6 +81,9 @@ public:
             auto it = by_closed_key_.find(key);
             return it == by_closed_key_.end() ? -1 : it->second;
         }
+        // A key that ends with a line feed can only stand at the end of a services line. One
+        // that ends with a lone carriage return may also stand before the line feed of a CR
+        // LF line end, so it is left to the scan.
         if (!key.empty() && key.find('\n') == key.size() - 1) return find_line_rest(key);
         for (std::int32_t number = 0; number < line_count(); ++number)
             if (line_text(number).find(key) != std::string_view::npos) return number;
@@ -180,67 +192,21 @@ private:
     std::unordered_map<RestKey, Chain, RestKeyHash> by_line_rest_;
 };
 
-struct BouquetsLine {
-    long long start;
-    std::string text;
-};
-
-// Fills what the services index resolves, line by line, each filled line written over
-// itself at once. False after a reported failure.
-bool fill_placeholders(Ui& ui, File& bouquets, ServicesIndex& index) {
-    std::vector<BouquetsLine> lines;
-    for (;;) {
-        BouquetsLine line{bouquets.tell(), {}};
-        if (!bouquets.read_line(line.text)) break;
-        lines.push_back(std::move(line));
-    }
-    if (bouquets.has_error()) {
-        show_error(ui, messages::input_not_read);
-        return false;
-    }
-    for (BouquetsLine& line : lines) {
-        std::string key = build_lookup_key(line.text);
-        if (key.empty()) continue;
-        set_status(ui, key);
-        const std::int32_t match = index.find(key);
-        if (match < 0) continue;
-        key += "...FOUND";
-        set_status(ui, key);
-        const std::string& tsid = index.tsid_for(match);
-        if (tsid.empty()) continue;
-        set_status(ui, tsid);
-        if (find_text(placeholder, line.text) == std::string::npos) continue;
-        // Only placeholders are filled: "????" elsewhere, as in a name, is the user's text.
-        replace_all(line.text, placeholder, "tsid=\"" + tsid + "\"");
-        if (!bouquets.seek(line.start) || !bouquets.write(line.text) || !bouquets.flush()) {
-            show_error(ui, messages::output_not_written);
-            return false;
-        }
-    }
-    set_status(ui, format_text(messages::lines_converted, static_cast<std::int32_t>(lines.size())));
-    return true;
-}
-
-// Lines that still hold a placeholder, -1 after a reported read failure.
-std::int32_t count_open_placeholders(Ui& ui, File& bouquets) {
-    bouquets.rewind();
+std::int32_t count_open_placeholders(std::string_view bouquets) {
     std::int32_t open = 0;
-    std::string line;
-    while (bouquets.read_line(line))
-        if (find_text(placeholder, line) != std::string::npos) ++open;
-    if (bouquets.has_error()) {
-        show_error(ui, messages::input_not_read);
-        return -1;
+    for (std::size_t from = 0, end; from < bouquets.size(); from = end) {
+        end = end_of_line(bouquets, from);
+        if (find_text(placeholder, bouquets.substr(from, end - from)) != std::string_view::npos) ++open;
     }
     return open;
 }
 
-}  // namespace
-
-char* to_upper_text(char* text) {
-    for (char* c = text; *c; ++c) *c = upper_char(*c);
-    return text;
+void report_open_placeholders(Ui& ui, std::string_view bouquets) {
+    const std::int32_t open = count_open_placeholders(bouquets);
+    if (open > 0) ui.show_message(format_text(messages::tsids_not_found, open), MessageIcon::information);
 }
+
+}  // namespace
 
 std::string& to_upper_text(std::string& text) {
     for (char& c : text) c = upper_char(c);
@@ -276,20 +242,79 @@ std::string tsid_of_transponder_line(std::string_view services_line) {
     return std::string(tsid);
 }
 
-void resolve_bouquet_tsids(Ui& ui, const std::string& services_path, const std::string& bouquets_path) {
-    auto bouquets = open_reported(ui, bouquets_path, OpenMode::binary_update, messages::output_not_opened);
-    if (!bouquets) return;
-    // Without a services file nothing is filled, but the user still learns what is open.
-    if (auto services = open_reported(ui, services_path, OpenMode::binary_read, messages::input_not_opened)) {
+int fill_bouquet_tsids(Ui& ui, std::string_view services, std::string& bouquets) {
+    return guard_conversion(ui, [&] {
         ServicesIndex index;
-        if (!index.read(*services)) {
-            show_error(ui, messages::input_not_read);
-            return;
+        index.read(services);
+        std::int32_t lines = 0;
+        for (std::size_t from = 0, end; from < bouquets.size(); from = end, ++lines) {
+            end = end_of_line(bouquets, from);
+            const std::string_view line(bouquets.data() + from, end - from);
+            std::string key = build_lookup_key(line);
+            if (key.empty()) continue;
+            set_status(ui, key);
+            const std::int32_t match = index.find(key);
+            if (match < 0) continue;
+            key += "...FOUND";
+            set_status(ui, key);
+            const std::string& tsid = index.tsid_for(match);
+            if (tsid.empty()) continue;
+            set_status(ui, tsid);
+            // Only placeholders are filled: "????" elsewhere, as in a name, is the user's
+            // text. Four characters take the place of four, so the file keeps its length.
+            for (std::size_t at = find_text(placeholder, line); at != std::string_view::npos;
+                 at = find_text(placeholder, line, at + placeholder.size()))
+                bouquets.replace(from + at + 6, 4, tsid);
         }
-        if (!fill_placeholders(ui, *bouquets, index)) return;
-    }
-    const std::int32_t open = count_open_placeholders(ui, *bouquets);
-    if (open > 0) ui.show_message(format_text(messages::tsids_not_found, open), MessageIcon::information);
+        set_status(ui, format_text(messages::lines_converted, lines));
+        report_open_placeholders(ui, bouquets);
+        return 1;
+    });
+}
+
+void resolve_bouquet_tsids(Ui& ui, const std::string& services_path, const std::string& bouquets_path) {
+    guard_conversion(ui, [&] {
+        std::string bouquets;
+        {
+            // Opened for update although it is replaced whole: the file must exist and be
+            // writable, as before the update wrote into it in place.
+            auto file = open_reported(ui, bouquets_path, OpenMode::binary_update, messages::output_not_opened);
+            if (!file) return 0;
+            if (!read_whole(*file, bouquets)) {
+                show_error(ui, messages::input_not_read);
+                return 0;
+            }
+        }
+        // Written beside the bouquets file and moved over it, so a failure leaves it as it was.
+        auto output = create_reported(ui, bouquets_path);
+        if (!output) return 0;
+        std::string services;
+        {
+            auto file = open_reported(ui, services_path, OpenMode::binary_read, messages::input_not_opened);
+            if (!file) {
+                // Nothing can be filled, but the user still learns what is open.
+                report_open_placeholders(ui, bouquets);
+                return 0;
+            }
+            if (!read_whole(*file, services)) {
+                show_error(ui, messages::input_not_read);
+                return 0;
+            }
+        }
+        const std::int32_t open_before = count_open_placeholders(bouquets);
+        HeldReports held(ui);
+        if (!fill_bouquet_tsids(held, services, bouquets)) return 0;
+        // Every fill closes a placeholder; a file with none filled is not rewritten.
+        if (count_open_placeholders(bouquets) != open_before) {
+            if (!output->write_bytes(bouquets)) {
+                show_error(ui, messages::output_not_written);
+                return 0;
+            }
+            if (!commit_output(ui, *output)) return 0;
+        }
+        held.release();
+        return 1;
+    });
 }
 
 void start_tsid_update(Ui& ui) {

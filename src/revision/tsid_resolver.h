@@ -12,11 +12,18 @@ namespace quorvel {
 // and field 1017 of the main dialog (bouquets), then resolves.
 void start_tsid_update(Ui& ui);
 
+// Fills the placeholders of the bouquets file from the services file; the bouquets file is
+// replaced only when a placeholder was filled, and left as it was on any failure.
 void resolve_bouquet_tsids(Ui& ui, const std::string& services_path, const std::string& bouquets_path);
 
-// Uppercases a to z and the code-page-437 umlauts 0x81, 0x84, 0x94, in place.
-char* to_upper_text(char* text);
-// The same for a line held with its length; zero bytes in it are kept and passed over.
+// The update on memory: fills the placeholders of bouquets (a whole file's bytes) from
+// services, reporting the lookups, the line count and the placeholders left open as the
+// update does. The bouquets keep their length. 1 when done, 0 after an error it reported.
+// In both files a line ends at a line feed or at a carriage return that no line feed follows.
+int fill_bouquet_tsids(Ui& ui, std::string_view services, std::string& bouquets);
+
+// Uppercases a to z and the code-page-437 umlauts 0x81, 0x84, 0x94, in place; zero bytes
+// are kept and passed over.
 std::string& to_upper_text(std::string& text);
 
 // The text a services channel line must contain for a bouquets line to match it: from the

@@ -54,10 +54,18 @@ struct Conversion {
 };
 
 // Writes the input into dir, converts it into dir/out.xml and returns what was written.
-inline Conversion convert_bytes(TempDir& dir, FakeUi& ui, const std::string& input, int id = 1008) {
+inline Conversion convert_file_bytes(TempDir& dir, FakeUi& ui, const std::string& input,
+                                     ZapitLayout layout = ZapitLayout::new_layout) {
     write_file(dir.path("in.dvb"), input);
-    int result = convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), id);
+    int result = convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), layout);
     return {result, read_file(dir.path("out.xml"))};
+}
+
+// The conversion on memory, as the file converter runs it.
+inline Conversion convert_bytes(FakeUi& ui, const std::string& input, ZapitLayout layout = ZapitLayout::new_layout) {
+    Conversion conversion{0, {}};
+    conversion.result = convert_channel_list_bytes(ui, input, layout, conversion.output, "in.dvb");
+    return conversion;
 }
 
 }  // namespace quorvel::testing

@@ -12,7 +12,7 @@
 #include "channel_fixture.h"
 #include "channellist/channel_record.h"
 #include "convert/messages.h"
-#include "platform/file.h"
+#include "support/file_faults.h"
 #include "support/xml_check.h"
 
 namespace quorvel {
@@ -51,18 +51,13 @@ TEST(ChannelText, SwapHexPairsExchangesTheByteDigits) {
     EXPECT_STREQ(swap_hex_pairs(text), "cdab");
 }
 
-TEST(ChannelRecord, PreparedRecordHasCleanedNameAndBigEndianKey) {
+TEST(ChannelRecord, PreparedRecordHasCleanedName) {
     ChannelRecord record{};
     Channel c;
-    c.tsid = 0x0441;
-    c.sid = 0x6d66;
     c.name = std::string("  ABC \x86TV  ");
     std::memcpy(record.bytes, channel_bytes(c).data(), 64);
-    std::memset(record.key, 'x', sizeof record.key);
     ASSERT_TRUE(prepare_record(record));
     EXPECT_STREQ(record_name(record), "ABC TV");
-    EXPECT_STREQ(record.key, "04416d66");
-    EXPECT_EQ(std::string(record.key + 8, 32), std::string(32, '\0'));
 }
 
 TEST(ChannelRecord, NameKeepsAtMost23BytesAndMarkersVanish) {
@@ -87,68 +82,32 @@ TEST(ChannelRecord, WrongMagicIsRefused) {
     EXPECT_FALSE(prepare_record(record));
 }
 
-TEST(ChannelRecord, KeysCompareAsUnsignedBytes) {
-    ChannelRecord a{}, b{};
-    std::strcpy(a.key, "00100001");
-    std::strcpy(b.key, "0002ffff");
-    EXPECT_GT(compare_record_keys(&a, &b), 0);
-    EXPECT_LT(compare_record_keys(&b, &a), 0);
-    std::strcpy(b.key, "00100001");
-    b.key[9] = 'z';  // behind the terminator: not compared
-    EXPECT_EQ(compare_record_keys(&a, &b), 0);
-    a.key[0] = '\xE0';
-    EXPECT_GT(compare_record_keys(&a, &b), 0);
-}
-
-TEST(ChannelRecord, SortKeyOrdersExactlyAsTheKeyText) {
-    // The conversion sorts by the numeric key; any pair it orders differently from the
-    // key text would change the written order.
-    const std::uint16_t ids[] = {0x0000, 0x0001, 0x00ff, 0x0100, 0x0a00, 0x7fff, 0x8000, 0xfffe, 0xffff};
-    std::vector<ChannelRecord> records;
-    for (auto tsid : ids)
-        for (auto sid : ids) {
-            Channel c;
-            c.tsid = tsid;
-            c.sid = sid;
-            ChannelRecord record{};
-            std::memcpy(record.bytes, channel_bytes(c).data(), 64);
-            ASSERT_TRUE(prepare_record(record));
-            records.push_back(record);
-        }
-    auto sign = [](long long v) { return (v > 0) - (v < 0); };
-    for (const auto& a : records)
-        for (const auto& b : records)
-            ASSERT_EQ(sign(compare_record_keys(&a, &b)),
-                      sign(static_cast<long long>(record_sort_key(&a)) - static_cast<long long>(record_sort_key(&b))))
-                << a.key << " " << b.key;
-}
-
 TEST(ChannelList, RecordsAreWrittenByTransportStreamThenServiceId) {
-    TempDir dir;
     FakeUi ui;
     std::string input;
+    // Ids with the top bit set sort above the others: the ids are unsigned.
     for (auto [tsid, sid, name] : std::vector<std::tuple<int, int, const char*>>{
-             {0x0010, 0x0002, "T10 S2"}, {0x0002, 0x0300, "T2 S300"}, {0x0010, 0x0001, "T10 S1"},
-             {0x0002, 0x0004, "T2 S4"}}) {
+             {0x0010, 0x0002, "T10 S2"}, {0x8000, 0x0001, "T8000 S1"}, {0x0002, 0x0300, "T2 S300"},
+             {0x0010, 0xFFFF, "T10 SFFFF"}, {0x0010, 0x0001, "T10 S1"}, {0x0002, 0x0004, "T2 S4"},
+             {0x00FF, 0x0000, "TFF S0"}}) {
         Channel c;
         c.tsid = static_cast<std::uint16_t>(tsid);
         c.sid = static_cast<std::uint16_t>(sid);
         c.name = name;
         input += channel_bytes(c);
     }
-    auto conversion = convert_bytes(dir, ui, input);
+    auto conversion = convert_bytes(ui, input);
     ASSERT_EQ(conversion.result, 1);
     std::vector<std::size_t> at;
     // The sat line carries the first name of the file too; look at channel lines only.
-    for (const char* name : {"T2 S4", "T2 S300", "T10 S1", "T10 S2"})
+    for (const char* name : {"T2 S4", "T2 S300", "T10 S1", "T10 S2", "T10 SFFFF", "TFF S0", "T8000 S1"})
         at.push_back(conversion.output.find(std::string("\"") + name + "\" service_type"));
     for (std::size_t i = 0; i < at.size(); ++i) ASSERT_NE(at[i], std::string::npos);
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
-    EXPECT_EQ(ui.status(), "4 channels written.");
+    EXPECT_EQ(ui.status(), "7 channels written.");
 }
 
 TEST(ChannelList, EqualKeysReachTheFileInThePartitioningOrder) {
-    TempDir dir;
     FakeUi ui;
     std::string input;
     for (const char* name : {"A1", "A2", "A3", "A4"}) {
@@ -156,7 +115,7 @@ TEST(ChannelList, EqualKeysReachTheFileInThePartitioningOrder) {
         c.name = name;
         input += channel_bytes(c);
     }
-    auto output = convert_bytes(dir, ui, input).output;
+    auto output = convert_bytes(ui, input).output;
     std::vector<std::size_t> at;
     for (const char* name : {"A3", "A4", "A1", "A2"}) {
         at.push_back(output.find(std::string("\"") + name + "\" service_type"));
@@ -166,12 +125,11 @@ TEST(ChannelList, EqualKeysReachTheFileInThePartitioningOrder) {
 }
 
 TEST(ChannelList, ShortTailIsIgnored) {
-    TempDir dir;
     FakeUi ui;
     Channel second;
     second.sid = 0x6d67;
     second.name = "Second";
-    auto conversion = convert_bytes(dir, ui, channel_bytes(Channel{}) + channel_bytes(second) + "DV");
+    auto conversion = convert_bytes(ui, channel_bytes(Channel{}) + channel_bytes(second) + "DV");
     EXPECT_EQ(conversion.result, 1);
     EXPECT_NE(conversion.output.find("Second"), std::string::npos);
     EXPECT_EQ(ui.status(), "2 channels written.");
@@ -180,16 +138,15 @@ TEST(ChannelList, ShortTailIsIgnored) {
 
 TEST(ChannelList, EmptyOrTooShortInputGivesACompleteEmptyDocument) {
     for (const std::string& input : {std::string(), std::string(63, 'D')}) {
-        TempDir dir;
         FakeUi ui;
-        auto conversion = convert_bytes(dir, ui, input);
+        auto conversion = convert_bytes(ui, input);
         EXPECT_EQ(conversion.result, 1);
         EXPECT_EQ(conversion.output, testing::with_crlf("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
                                                     "<zapit>\n"
                                                     "<sat name=\"unknown (not defined in DVB)\" diseqc=\"0\" position=\"0\">\n"
                                                     "</sat>\n\n"
                                                     "</zapit>\n"));
-        EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml")));
+        EXPECT_TRUE(testing::xml_text_is_well_formed(conversion.output));
         EXPECT_EQ(ui.status(), "0 channels written.");
     }
 }
@@ -222,7 +179,7 @@ TEST(ChannelList, InvalidEntryIsReportedWithItsNumberAndNothingIsWritten) {
                 if (entry == bad) record.replace(0, 4, "DVS0");
                 input += record;
             }
-            auto conversion = convert_bytes(dir, ui, input);
+            auto conversion = convert_file_bytes(dir, ui, input);
             EXPECT_EQ(conversion.result, 0);
             SCOPED_TRACE("entry " + std::to_string(bad));
             expect_failure_left_output_alone(
@@ -240,18 +197,12 @@ TEST(ChannelList, InputThatCannotBeOpenedLeavesTheOutputAlone) {
         FakeUi ui;
         testing::write_file(dir.path("out.xml"), old_output);
         if (folder) std::filesystem::create_directory(dir.path("in.dvb"));
-        EXPECT_EQ(convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), 1008), 0);
+        EXPECT_EQ(convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), ZapitLayout::new_layout), 0);
         EXPECT_EQ(ui.diagnostics(), std::vector<std::string>{"Couldn't read file: " + dir.path("in.dvb") + "\n"});
         EXPECT_EQ(ui.messages(), std::vector<std::string>{std::string(messages::input_not_opened)});
         EXPECT_EQ(testing::read_file(dir.path("out.xml")), old_output);
     }
 }
-
-class FaultGuard {
-public:
-    explicit FaultGuard(FileFaults faults) { set_file_faults(faults); }
-    ~FaultGuard() { set_file_faults({}); }
-};
 
 std::string many_channels(int count) {
     std::string input;
@@ -274,8 +225,8 @@ TEST(ChannelList, ReadFailureIsNotTakenForTheEndOfTheList) {
         testing::write_file(dir.path("in.dvb"), many_channels(3000));  // more than one read block
         int result;
         {
-            FaultGuard faults({-1, 70000});
-            result = convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), 1008);
+            testing::FaultGuard faults({-1, 70000});
+            result = convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), ZapitLayout::new_layout);
         }
         EXPECT_EQ(result, 0);
         expect_failure_left_output_alone(dir, ui, std::string(messages::input_not_read),
@@ -293,8 +244,8 @@ TEST(ChannelList, FullDiskDuringTheWriteKeepsTheOldOutput) {
             testing::write_file(dir.path("in.dvb"), many_channels(3000));
             int result;
             {
-                FaultGuard faults({budget, -1});
-                result = convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), 1013);
+                testing::FaultGuard faults({budget, -1});
+                result = convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), ZapitLayout::old_layout);
             }
             SCOPED_TRACE("budget " + std::to_string(budget));
             EXPECT_EQ(result, 0);
@@ -308,31 +259,15 @@ TEST(ChannelList, OutputMayReplaceItsOwnInput) {
     TempDir dir;
     FakeUi ui;
     testing::write_file(dir.path("list"), channel_bytes(Channel{}));
-    EXPECT_EQ(convert_channel_list(ui, dir.path("list"), dir.path("list"), 1008), 1);
+    EXPECT_EQ(convert_channel_list(ui, dir.path("list"), dir.path("list"), ZapitLayout::new_layout), 1);
     EXPECT_NE(testing::read_file(dir.path("list")).find("name=\"Alpha One\""), std::string::npos);
     EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("list")));
 }
 
-TEST(ChannelList, LongPathsAreUsedWhole) {
-    TempDir dir;
-    FakeUi ui;
-    std::filesystem::path folder = dir.root();
-    for (int i = 0; i < 4; ++i) folder /= std::string(70, static_cast<char>('a' + i));
-    std::filesystem::create_directories(folder);
-    const std::string input = (folder / "in.dvb").string();
-    const std::string output = (folder / "out.xml").string();
-    ASSERT_GT(output.size(), 290u);
-    testing::write_file(input, channel_bytes(Channel{}));
-    EXPECT_EQ(convert_channel_list(ui, input, output, 1008), 1);
-    EXPECT_TRUE(testing::xml_file_is_well_formed(output));
-    EXPECT_EQ(ui.status(), "1 channels written.");
-}
-
 TEST(ChannelList, ListsBeyond32767RecordsAreWrittenWhole) {
-    TempDir dir;
     FakeUi ui;
     const int count = 40000;
-    auto conversion = convert_bytes(dir, ui, many_channels(count));
+    auto conversion = convert_bytes(ui, many_channels(count));
     ASSERT_EQ(conversion.result, 1);
     EXPECT_EQ(ui.status(), "40000 channels written.");
     std::size_t channels = 0, transponders = 0;
@@ -342,17 +277,17 @@ TEST(ChannelList, ListsBeyond32767RecordsAreWrittenWhole) {
     EXPECT_EQ(channels, static_cast<std::size_t>(count));
     EXPECT_EQ(transponders, static_cast<std::size_t>(count / 10));
     EXPECT_NE(conversion.output.find("name=\"Channel 39999\""), std::string::npos);
-    EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml")));
+    EXPECT_TRUE(testing::xml_text_is_well_formed(conversion.output));
 }
 
 TEST(ChannelList, SampleConvertsInBothLayouts) {
     const std::string sample = std::string(QUORVEL_SAMPLES_DIR) + "/channels.dvb";
     const std::string sample_bytes = testing::read_file(sample);
     ASSERT_EQ(sample_bytes.size(), 40u * 64u);
-    for (int id : {1008, 1013}) {
+    for (ZapitLayout layout : {ZapitLayout::new_layout, ZapitLayout::old_layout}) {
         TempDir dir;
         FakeUi ui;
-        ASSERT_EQ(convert_channel_list(ui, sample, dir.path("out.xml"), id), 1);
+        ASSERT_EQ(convert_channel_list(ui, sample, dir.path("out.xml"), layout), 1);
         EXPECT_EQ(ui.status(), "40 channels written.");
         std::string error;
         EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml"), &error)) << error;

@@ -1,9 +1,8 @@
-// The zapit XML writer: both layouts byte for byte, the value formats and the name escaping.
+// The zapit XML writer: both layouts byte for byte, the values receivers read and the name escaping.
 #include "channellist/zapit_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "channel_fixture.h"
@@ -15,9 +14,7 @@ namespace {
 using testing::Channel;
 using testing::channel_bytes;
 using testing::convert_bytes;
-using testing::with_crlf;
 using testing::FakeUi;
-using testing::TempDir;
 
 std::string worked_example_input() {
     Channel r1;  // defaults: 0441, 6d66, onid 1, 11954, 27500, fec 3, pol 0, type 1, Alpha One
@@ -35,60 +32,58 @@ std::string worked_example_input() {
     return channel_bytes(r1) + channel_bytes(r2) + channel_bytes(r3);
 }
 
-TEST(ZapitWriter, WorkedExampleInTheNewLayout) {
-    TempDir dir;
-    FakeUi ui;
-    auto conversion = convert_bytes(dir, ui, worked_example_input(), 1008);
-    ASSERT_EQ(conversion.result, 1);
-    EXPECT_EQ(conversion.output,
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
-              "<zapit>\r\n"
-              "<sat name=\"Alpha One\" diseqc=\"0\" position=\"0\">\r\n"
-              "<transponder id=\"0441\" onid=\"0001\" frequency=\"11954000\" inversion=\"0\" "
-              "symbol_rate=\"27500000\" fec_inner=\"2\" polarization=\"0\">\r\n"
-              "\t\t<channel service_id=\"6d66\" name=\"Alpha One\" service_type=\"01\"/>\r\n"
-              "\t\t<channel service_id=\"6d67\" name=\"Beta &amp; Co\" service_type=\"01\"/>\r\n"
-              "</transponder>\r\n"
-              "<transponder id=\"0453\" onid=\"0001\" frequency=\"12363000\" inversion=\"0\" "
-              "symbol_rate=\"27500000\" fec_inner=\"5\" polarization=\"1\">\r\n"
-              "\t\t<channel service_id=\"3331\" name=\"Gamma\" service_type=\"02\"/>\r\n"
-              "</transponder>\r\n"
-              "\r\n"
-              "</sat>\r\n"
-              "\r\n"
-              "</zapit>\r\n");
-    EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml")));
-    EXPECT_EQ(ui.status_texts(), std::vector<std::string>{"3 channels written."});
-}
-
-TEST(ZapitWriter, WorkedExampleInTheOldLayout) {
-    TempDir dir;
-    FakeUi ui;
-    auto conversion = convert_bytes(dir, ui, worked_example_input(), 1013);
-    ASSERT_EQ(conversion.result, 1);
-    EXPECT_EQ(conversion.output,
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
-              "<zapit>\r\n"
-              "<sat name=\"Alpha One\" diseqc=\"0\">\r\n"
-              "<transponder id=\"0441\" onid=\"0001\" frequency=\"11954000\" "
-              "symbol_rate=\"27500000\" fec_inner=\"2\" polarization=\"0\">\r\n"
-              "\t\t<channel service_id=\"6d66\" name=\"Alpha One\" service_type=\"0001\" channel_nr=\"0\"/>\r\n"
-              "\t\t<channel service_id=\"6d67\" name=\"Beta &amp; Co\" service_type=\"0001\" channel_nr=\"0\"/>\r\n"
-              "</transponder>\r\n"
-              "<transponder id=\"0453\" onid=\"0001\" frequency=\"12363000\" "
-              "symbol_rate=\"27500000\" fec_inner=\"5\" polarization=\"1\">\r\n"
-              "\t\t<channel service_id=\"3331\" name=\"Gamma\" service_type=\"0002\" channel_nr=\"0\"/>\r\n"
-              "</transponder>\r\n"
-              "\r\n"
-              "</sat>\r\n"
-              "\r\n"
-              "</zapit>\r\n");
-    EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml")));
-    EXPECT_EQ(ui.status(), "3 channels written.");
+TEST(ZapitWriter, WorkedExampleInBothLayouts) {
+    struct Case {
+        ZapitLayout layout;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ZapitLayout::new_layout,
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+         "<zapit>\r\n"
+         "<sat name=\"Alpha One\" diseqc=\"0\" position=\"0\">\r\n"
+         "<transponder id=\"0441\" onid=\"0001\" frequency=\"11954000\" inversion=\"0\" "
+         "symbol_rate=\"27500000\" fec_inner=\"2\" polarization=\"0\">\r\n"
+         "\t\t<channel service_id=\"6d66\" name=\"Alpha One\" service_type=\"01\"/>\r\n"
+         "\t\t<channel service_id=\"6d67\" name=\"Beta &amp; Co\" service_type=\"01\"/>\r\n"
+         "</transponder>\r\n"
+         "<transponder id=\"0453\" onid=\"0001\" frequency=\"12363000\" inversion=\"0\" "
+         "symbol_rate=\"27500000\" fec_inner=\"5\" polarization=\"1\">\r\n"
+         "\t\t<channel service_id=\"3331\" name=\"Gamma\" service_type=\"02\"/>\r\n"
+         "</transponder>\r\n"
+         "\r\n"
+         "</sat>\r\n"
+         "\r\n"
+         "</zapit>\r\n"},
+        {ZapitLayout::old_layout,
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+         "<zapit>\r\n"
+         "<sat name=\"Alpha One\" diseqc=\"0\">\r\n"
+         "<transponder id=\"0441\" onid=\"0001\" frequency=\"11954000\" "
+         "symbol_rate=\"27500000\" fec_inner=\"2\" polarization=\"0\">\r\n"
+         "\t\t<channel service_id=\"6d66\" name=\"Alpha One\" service_type=\"0001\" channel_nr=\"0\"/>\r\n"
+         "\t\t<channel service_id=\"6d67\" name=\"Beta &amp; Co\" service_type=\"0001\" channel_nr=\"0\"/>\r\n"
+         "</transponder>\r\n"
+         "<transponder id=\"0453\" onid=\"0001\" frequency=\"12363000\" "
+         "symbol_rate=\"27500000\" fec_inner=\"5\" polarization=\"1\">\r\n"
+         "\t\t<channel service_id=\"3331\" name=\"Gamma\" service_type=\"0002\" channel_nr=\"0\"/>\r\n"
+         "</transponder>\r\n"
+         "\r\n"
+         "</sat>\r\n"
+         "\r\n"
+         "</zapit>\r\n"},
+    };
+    for (const Case& c : cases) {
+        FakeUi ui;
+        auto conversion = convert_bytes(ui, worked_example_input(), c.layout);
+        ASSERT_EQ(conversion.result, 1);
+        EXPECT_EQ(conversion.output, c.expected);
+        EXPECT_TRUE(testing::xml_text_is_well_formed(conversion.output));
+        EXPECT_EQ(ui.status_texts(), std::vector<std::string>{"3 channels written."});
+    }
 }
 
 TEST(ZapitWriter, OneTransportStreamTakesItsAttributesFromTheLowestServiceId) {
-    TempDir dir;
     FakeUi ui;
     Channel high;
     high.tsid = 0xFFFF;
@@ -96,56 +91,88 @@ TEST(ZapitWriter, OneTransportStreamTakesItsAttributesFromTheLowestServiceId) {
     high.frequency = 12000;
     Channel low = high;
     low.sid = 0x0100;
-    low.frequency = 0;
+    low.frequency = 3794;
     low.symbol_rate = 6111;
     low.onid = 0xABCD;
-    auto conversion = convert_bytes(dir, ui, channel_bytes(high) + channel_bytes(low), 1008);
+    auto conversion = convert_bytes(ui, channel_bytes(high) + channel_bytes(low));
     ASSERT_EQ(conversion.result, 1);
     EXPECT_EQ(conversion.output.find("<transponder "), conversion.output.rfind("<transponder "));
-    EXPECT_NE(conversion.output.find("<transponder id=\"ffff\" onid=\"abcd\" frequency=\"00000000\" inversion=\"0\" "
-                                     "symbol_rate=\"61110000\""),
+    EXPECT_NE(conversion.output.find("<transponder id=\"ffff\" onid=\"abcd\" frequency=\"3794000\" inversion=\"0\" "
+                                     "symbol_rate=\"6111000\""),
               std::string::npos)
         << conversion.output;
-    EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml")));
 }
 
-TEST(ZapitWriter, NumbersAreScaledAndPaddedPerLayout) {
+// The transponder and channel lines of a one-record list.
+std::string written_lines(const Channel& channel, ZapitLayout layout) {
+    FakeUi ui;
+    const std::string output = convert_bytes(ui, channel_bytes(channel), layout).output;
+    const std::size_t from = output.find("<transponder ");
+    return output.substr(from, output.find("</transponder>") - from);
+}
+
+TEST(ZapitWriter, FrequencyAndSymbolRateAreWrittenInKilohertzAndSymbolsPerSecond) {
     struct Case {
-        std::uint16_t frequency, symbol_rate;
-        std::uint8_t service_type, polarization, fec;
-        int id;
-        const char* expected;
+        std::uint16_t value;
+        const char* written;
     };
-    for (Case c : std::vector<Case>{
-             {65535, 9750, 200, 255, 6, 1008,
-              "frequency=\"65535000\" inversion=\"0\" symbol_rate=\"97500000\" fec_inner=\"5\" polarization=\"255\">"},
-             {65535, 9750, 200, 255, 6, 1013,
-              "frequency=\"65535000\" symbol_rate=\"97500000\" fec_inner=\"4\" polarization=\"255\">"},
-             {1, 10, 0, 0, 9, 1008, "frequency=\"10000000\" inversion=\"0\" symbol_rate=\"10000000\" fec_inner=\"9\""},
-         }) {
-        TempDir dir;
-        FakeUi ui;
+    const Case cases[] = {{11954, "11954000"}, {3794, "3794000"}, {6111, "6111000"}, {0, "0"},
+                          {1, "1000"}, {65535, "65535000"}};
+    for (const Case& c : cases) {
         Channel channel;
-        channel.frequency = c.frequency;
-        channel.symbol_rate = c.symbol_rate;
-        channel.service_type = c.service_type;
-        channel.polarization = c.polarization;
-        channel.fec = c.fec;
-        auto output = convert_bytes(dir, ui, channel_bytes(channel), c.id).output;
-        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
-        std::string type = c.service_type == 200 ? (c.id == 1008 ? "\"200\"" : "\"0200\"") : "\"00\"";
-        EXPECT_NE(output.find("service_type=" + type), std::string::npos) << output;
+        channel.frequency = c.value;
+        channel.symbol_rate = c.value;
+        for (ZapitLayout layout : {ZapitLayout::new_layout, ZapitLayout::old_layout}) {
+            const std::string lines = written_lines(channel, layout);
+            EXPECT_NE(lines.find(std::string("frequency=\"") + c.written + "\""), std::string::npos) << lines;
+            EXPECT_NE(lines.find(std::string(" symbol_rate=\"") + c.written + "\""), std::string::npos) << lines;
+        }
     }
 }
 
-TEST(ZapitWriter, FecCodesMapPerLayout) {
-    const unsigned expected_new[] = {0, 0, 1, 2, 3, 5, 5, 7, 8, 9};
-    const unsigned expected_old[] = {0, 0, 1, 2, 3, 5, 4, 5, 8, 9};
-    for (unsigned code = 0; code < 10; ++code) {
-        EXPECT_EQ(fec_inner_for(code, 1008), expected_new[code]) << code;
-        EXPECT_EQ(fec_inner_for(code, 1013), expected_old[code]) << code;
+TEST(ZapitWriter, ServiceTypeIsLowercaseHexOfTwoOrFourDigits) {
+    struct Case {
+        std::uint8_t type;
+        const char* new_layout;
+        const char* old_layout;
+    };
+    const Case cases[] = {{1, "01", "0001"},  {25, "19", "0019"}, {10, "0a", "000a"},
+                          {200, "c8", "00c8"}, {0, "00", "0000"}, {255, "ff", "00ff"}};
+    for (const Case& c : cases) {
+        Channel channel;
+        channel.service_type = c.type;
+        EXPECT_NE(written_lines(channel, ZapitLayout::new_layout)
+                      .find(std::string(" service_type=\"") + c.new_layout + "\"/>"),
+                  std::string::npos)
+            << int(c.type);
+        EXPECT_NE(written_lines(channel, ZapitLayout::old_layout)
+                      .find(std::string(" service_type=\"") + c.old_layout + "\" channel_nr=\"0\"/>"),
+                  std::string::npos)
+            << int(c.type);
     }
-    EXPECT_EQ(fec_inner_for(255, 1013), 255u);
+}
+
+TEST(ZapitWriter, FecCodesAndPolarizationPerLayout) {
+    struct Case {
+        std::uint8_t code;
+        const char* new_layout;
+        const char* old_layout;
+    };
+    const Case cases[] = {{0, "0", "0"}, {1, "0", "0"}, {2, "1", "1"}, {3, "2", "2"}, {4, "3", "3"},
+                          {5, "5", "5"}, {6, "5", "4"}, {7, "7", "5"}, {8, "8", "8"}, {255, "255", "255"}};
+    for (const Case& c : cases) {
+        Channel channel;
+        channel.fec = c.code;
+        channel.polarization = 255;
+        EXPECT_NE(written_lines(channel, ZapitLayout::new_layout)
+                      .find(std::string(" fec_inner=\"") + c.new_layout + "\" polarization=\"255\">"),
+                  std::string::npos)
+            << int(c.code);
+        EXPECT_NE(written_lines(channel, ZapitLayout::old_layout)
+                      .find(std::string(" fec_inner=\"") + c.old_layout + "\" polarization=\"255\">"),
+                  std::string::npos)
+            << int(c.code);
+    }
 }
 
 TEST(ZapitWriter, SatNameComesFromTheFileAndDiseqcFromTheSortedList) {
@@ -157,7 +184,6 @@ TEST(ZapitWriter, SatNameComesFromTheFileAndDiseqcFromTheSortedList) {
              {"Sky & Co", "<sat name=\"Sky &amp; Co\" diseqc=\"3\" position=\"0\">"},
              {"   ", "<sat name=\"unknown (not defined in DVB)\" diseqc=\"3\" position=\"0\">"},
          }) {
-        TempDir dir;
         FakeUi ui;
         Channel first_in_file;
         first_in_file.tsid = 0x0900;
@@ -167,9 +193,9 @@ TEST(ZapitWriter, SatNameComesFromTheFileAndDiseqcFromTheSortedList) {
         first_sorted.tsid = 0x0100;
         first_sorted.diseqc = 3;
         first_sorted.name = "Named";
-        auto conversion = convert_bytes(dir, ui, channel_bytes(first_in_file) + channel_bytes(first_sorted));
+        auto conversion = convert_bytes(ui, channel_bytes(first_in_file) + channel_bytes(first_sorted));
         EXPECT_NE(conversion.output.find(c.sat_line), std::string::npos) << conversion.output;
-        EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml")));
+        EXPECT_TRUE(testing::xml_text_is_well_formed(conversion.output));
     }
 }
 
@@ -196,7 +222,6 @@ TEST(ZapitWriter, XmlTextEscapesMarkupAndDropsControlAndMarkerBytes) {
 }
 
 TEST(ZapitWriter, NamesOfEveryByteGiveWellFormedXml) {
-    TempDir dir;
     FakeUi ui;
     std::string input;
     std::string all_bytes;
@@ -212,47 +237,14 @@ TEST(ZapitWriter, NamesOfEveryByteGiveWellFormedXml) {
     after_zero.sid = 0x7000;
     after_zero.name = std::string("ab\0cd", 5);
     input += channel_bytes(after_zero);
-    for (int id : {1008, 1013}) {
-        auto conversion = convert_bytes(dir, ui, input, id);
+    for (ZapitLayout layout : {ZapitLayout::new_layout, ZapitLayout::old_layout}) {
+        auto conversion = convert_bytes(ui, input, layout);
         ASSERT_EQ(conversion.result, 1);
         std::string error;
-        EXPECT_TRUE(testing::xml_file_is_well_formed(dir.path("out.xml"), &error)) << error;
+        EXPECT_TRUE(testing::xml_text_is_well_formed(conversion.output, &error)) << error;
         EXPECT_NE(conversion.output.find("name=\"ab\""), std::string::npos);
         EXPECT_NE(conversion.output.find("&#255;"), std::string::npos);
         for (unsigned char c : conversion.output) EXPECT_TRUE(c >= 0x20 ? c < 0x80 : c == '\t' || c == '\r' || c == '\n');
-    }
-}
-
-TEST(PadText, FillsRightLeftOrCentreAndOnlyCentreCuts) {
-    struct Case {
-        int width, mode;
-        const char* source;
-        const char* expected;
-    };
-    for (Case c : std::vector<Case>{
-             {8, -1, "11954", "11954000"},
-             {8, -1, "0", "00000000"},
-             {8, -1, "123456789", "123456789"},
-             {4, 1, "7", "***7"},
-             {2, 1, "200", "200"},
-             {7, 0, "abc", "**abc**"},
-             {8, 0, "abc", "**abc***"},
-             {4, 0, "abc", "abc*"},
-             {2, 0, "abcdef", "ab"},
-             {3, 0, "abc", "abc"},
-             {0, -1, "abc", "abc"},
-             {-5, 0, "abc", "abc"},
-             {6, 1, "", ""},
-         }) {
-        char destination[32];
-        std::memset(destination, 'X', sizeof destination);
-        const char fill = c.width == 8 && c.mode < 0 ? '0' : '*';
-        EXPECT_EQ(pad_text(destination, c.width, c.mode, fill, c.source), destination);
-        EXPECT_STREQ(destination, c.expected) << c.width << " " << c.mode << " " << c.source;
-
-        char same[32];
-        std::strcpy(same, c.source);
-        EXPECT_STREQ(pad_text(same, c.width, c.mode, fill, same), c.expected) << "in place";
     }
 }
 

@@ -95,20 +95,23 @@ TEST(OpeningProtocol, OutputThatIsAFolderIsNotOpened) {
     EXPECT_EQ(ui.messages(), std::vector<std::string>{output_not_opened});
 }
 
-TEST(RunConversion, LongPathsAreUsedWhole) {
+TEST(RunConversion, LongPathsAreUsedWholeInEveryRow) {
     TempDir dir;
     // A path far beyond 253 characters: cutting it would name another file.
     std::filesystem::path folder = dir.root();
     for (int i = 0; i < 4; ++i) folder /= std::string(80, static_cast<char>('a' + i));
     std::filesystem::create_directories(folder);
-    const auto input = (folder / "in.dvb").string();
-    const auto output = (folder / "out.xml").string();
-    ASSERT_GT(output.size(), 330u);
+    const auto input = (folder / "in").string();
     testing::write_file(input, "");
-    FakeUi ui;
-    run(ui, dvb_to_xml_new, input, output);
-    EXPECT_TRUE(ui.messages().empty()) << ui.messages()[0];
-    EXPECT_TRUE(testing::file_exists(output));
+    for (const auto& row : conversion_rows) {
+        const auto output = (folder / ("out" + std::to_string(row.id))).string();
+        ASSERT_GT(output.size(), 330u);
+        FakeUi ui;
+        run(ui, row.id, input, output);
+        EXPECT_TRUE(ui.messages().empty()) << row.id << ": " << ui.messages()[0];
+        EXPECT_TRUE(testing::file_exists(output)) << row.id;
+        EXPECT_NE(ui.status(), "") << row.id;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dispatch/conversion.h"
-#include "platform/file.h"
+#include "support/file_faults.h"
 #include "support/xml_check.h"
 #include "revision/zapit_fixtures.h"
 #include "support/fake_ui.h"
@@ -109,6 +109,34 @@ TEST(LineConverters, BouquetsRoundTripWithTsidUpdateRestoresEveryTsid) {
     EXPECT_EQ(ui.status(), " (12) lines converted");
 }
 
+TEST(LineConverters, NamesThatLookLikeAttributesStayNamesAndTheFileStaysWellFormed) {
+    struct Case {
+        int id;
+        std::string input, expected;
+    };
+    const Case cases[] = {
+        {bouquets_old_to_new,
+         "<zapit>\n<Bouquet name=\"News\">\n<channel serviceID=\"6d66\" name=\"Info onid=3\" onid=\"0001\"/>\n"
+         "</Bouquet>\n</zapit>\n",
+         "<zapit>\r\n<Bouquet name=\"News\">\r\n<channel serviceID=\"6d66\" name=\"Info onid=3\" tsid=\"????\" "
+         "onid=\"0001\" sat_position=\"0\"/>\r\n</Bouquet>\r\n</zapit>\r\n"},
+        {services_old_to_new,
+         "<zapit>\n<sat name=\"S\" diseqc=\"0\">\n"
+         "<transponder id=\"0401\" onid=\"0001\" frequency=\"11836\" symbol_rate=\"27500\" fec_inner=\"3\" polarization=\"1\">\n"
+         "<channel service_id=\"6d66\" name=\"symbol_rate=\" service_type=\"0001\" channel_nr=\"0\"/>\n"
+         "</transponder>\n</sat>\n</zapit>\n",
+         "<zapit>\r\n<sat name=\"S\" diseqc=\"0\" position=\"0\">\r\n"
+         "<transponder id=\"0401\" onid=\"0001\" frequency=\"11836\" inversion=\"0\" symbol_rate=\"27500\" fec_inner=\"3\" polarization=\"1\">\r\n"
+         "<channel service_id=\"6d66\" name=\"symbol_rate=\" service_type=\"01\"/>\r\n"
+         "</transponder>\r\n</sat>\r\n</zapit>\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        EXPECT_EQ(convert_bytes(dir, c.id, c.input), c.expected) << c.id;
+        EXPECT_TRUE(testing::xml_text_is_well_formed(c.expected)) << c.id;
+    }
+}
+
 TEST(LineConverters, OnlyTheBouquetsOldToNewConversionOpensTheUpdateDialog) {
     for (int id : {bouquets_old_to_new, bouquets_new_to_old, services_old_to_new, services_new_to_old}) {
         TempDir dir;
@@ -169,12 +197,7 @@ TEST(LineConverters, OpeningFailuresAreReportedAndNothingFollows) {
     EXPECT_EQ(missing_folder.status(), "");
 }
 
-class FileFaultTest : public ::testing::Test {
-protected:
-    void TearDown() override { set_file_faults({}); }
-};
-
-TEST_F(FileFaultTest, ReadAndWriteFailuresAreReportedAndLeaveTheOutputAsItWas) {
+TEST(LineConverters, ReadAndWriteFailuresAreReportedAndLeaveTheOutputAsItWas) {
     struct Case {
         const char* name;
         FileFaults faults;
@@ -191,9 +214,10 @@ TEST_F(FileFaultTest, ReadAndWriteFailuresAreReportedAndLeaveTheOutputAsItWas) {
         FakeUi ui;
         ui.set_main_field(1014, dir.path("in.xml"));
         ui.set_main_field(1017, dir.path("out.xml"));
-        set_file_faults(c.faults);
-        EXPECT_EQ(convert_bouquets_old_to_new(ui, dir.path("in.xml"), dir.path("out.xml")), 0) << c.name;
-        set_file_faults({});
+        {
+            testing::FaultGuard faults(c.faults);
+            EXPECT_EQ(convert_bouquets_old_to_new(ui, dir.path("in.xml"), dir.path("out.xml")), 0) << c.name;
+        }
         EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(read_file(dir.path("out.xml")), "previous output") << c.name;
         EXPECT_EQ(testing::list_folder(dir.root()), "in.xml\nout.xml\n") << c.name;

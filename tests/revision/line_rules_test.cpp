@@ -121,5 +121,39 @@ TEST(RewriteLine, BouquetsNewToOld) {
     });
 }
 
+TEST(RewriteLine, PatternsInsideQuotedValuesAreLeftAlone) {
+    struct Case {
+        RuleSet rules;
+        LineCase line;
+    };
+    const std::vector<Case> cases = {
+        {RuleSet::bouquets_old_to_new,
+         {"onid= in a name", "<channel serviceID=\"1\" name=\"Info onid=3\" onid=\"0001\"/>\n",
+          "<channel serviceID=\"1\" name=\"Info onid=3\" tsid=\"????\" onid=\"0001\" sat_position=\"0\"/>\n"}},
+        {RuleSet::bouquets_old_to_new,
+         {" tsid= in a name does not count as a tsid", "<c name=\"a tsid=1\" onid=\"0001\"/>",
+          "<c name=\"a tsid=1\" tsid=\"????\" onid=\"0001\" sat_position=\"0\"/>"}},
+        {RuleSet::bouquets_old_to_new,
+         {"a quote left open hides the rest", "<c name=\"x onid=\"1\"/>", "<c name=\"x onid=\"1\"/>"}},
+        {RuleSet::services_old_to_new,
+         {"symbol_rate= as a name", "<channel service_id=\"1\" name=\"symbol_rate=\" service_type=\"0001\" channel_nr=\"0\"/>\n",
+          "<channel service_id=\"1\" name=\"symbol_rate=\" service_type=\"01\"/>\n"}},
+        {RuleSet::services_old_to_new,
+         {" inversion= in a name does not count as an inversion",
+          "<t name=\"x inversion=\" symbol_rate=\"27500\">", "<t name=\"x inversion=\" inversion=\"0\" symbol_rate=\"27500\">"}},
+        {RuleSet::services_old_to_new,
+         {"diseqc= in the sat name", "<sat name=\"A diseqc=\" diseqc=\"1\">",
+          "<sat name=\"A diseqc=\" diseqc=\"1\" position=\"0\">"}},
+        {RuleSet::services_new_to_old,
+         {"service_type= as a name", "<c name=\"service_type=\" service_type=\"01\"/>",
+          "<c name=\"service_type=\" service_type=\"0001\" channel_nr=\"0\"/>"}},
+        {RuleSet::bouquets_new_to_old,
+         {" tsid= in a name", "<c name=\"a tsid=\" tsid=\"0401\" onid=\"0001\"/>", "<c name=\"a tsid=\" onid=\"0001\"/>"}},
+        {RuleSet::bouquets_new_to_old,
+         {"line ends are normalised inside a value too", "<c name=\"open\r\n", "<c name=\"open\n"}},
+    };
+    for (const auto& c : cases) expect_rewrites(c.rules, {c.line});
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -9,7 +9,7 @@
 
 #include "convert/messages.h"
 #include "convert/opening.h"
-#include "platform/file.h"
+#include "support/file_faults.h"
 #include "support/xml_check.h"
 #include "support/fake_ui.h"
 #include "support/literal_tsid_scan.h"
@@ -84,11 +84,9 @@ TEST(TsidResolver, LookupKeyRunsFromServiceIdToTheFourthQuote) {
 }
 
 TEST(TsidResolver, UppercasingChangesOnlyAsciiLettersAndThreeUmlauts) {
-    char text[] = "az AZ 09 _=\" \x81\x84\x94 \xe4\xf6\xfc \x9a";
-    EXPECT_EQ(to_upper_text(text), text);
-    EXPECT_STREQ(text, "AZ AZ 09 _=\" \x9a\x8e\x99 \xe4\xf6\xfc \x9a");
-    std::string line("a\0b", 3);
-    EXPECT_EQ(to_upper_text(line), std::string("A\0B", 3));
+    std::string text("az AZ 09 _=\" \x81\x84\x94 \xe4\xf6\xfc \x9a \0b", 24);
+    EXPECT_EQ(&to_upper_text(text), &text);
+    EXPECT_EQ(text, std::string("AZ AZ 09 _=\" \x9a\x8e\x99 \xe4\xf6\xfc \x9a \0B", 24));
 }
 
 TEST(TsidResolver, TsidIsTakenOnlyFromAFourCharacterQuotedId) {
@@ -160,6 +158,30 @@ TEST(TsidResolver, MatchingRules) {
     }
 }
 
+TEST(TsidResolver, CarriageReturnAloneEndsALineInBothFiles) {
+    // Each channel under its own transponder, every line ended by CR alone (or the file's
+    // end): read as one line, every placeholder would get the first channel's tsid.
+    const std::string services = declaration + "\r<zapit>\r<transponder id=\"0401\">\r"
+                                 "<channel service_id=\"0001\" name=\"One\"/>\r<transponder id=\"0402\">\r"
+                                 "<channel service_id=\"0002\" name=\"Two\"/>\r</zapit>";
+    std::string bouquets = "<zapit>\r<channel serviceID=\"0002\" name=\"Two\" tsid=\"????\"/>\r"
+                           "<channel serviceID=\"0001\" name=\"One\" tsid=\"????\"/>\r</zapit>\r";
+    FakeUi ui;
+    EXPECT_EQ(fill_bouquet_tsids(ui, services, bouquets), 1);
+    EXPECT_EQ(bouquets, "<zapit>\r<channel serviceID=\"0002\" name=\"Two\" tsid=\"0402\"/>\r"
+                        "<channel serviceID=\"0001\" name=\"One\" tsid=\"0401\"/>\r</zapit>\r");
+    EXPECT_EQ(ui.status_texts().back(), " (4) lines converted");
+    EXPECT_TRUE(ui.messages().empty());
+
+    // CR LF stays one line end; a CR before it ends a line of its own.
+    std::string mixed = "<c serviceID=\"0001\" name=\"One\" tsid=\"????\"/>\r\r\n<c tsid=\"????\"/>\r\n";
+    FakeUi mixed_ui;
+    fill_bouquet_tsids(mixed_ui, services, mixed);
+    EXPECT_EQ(mixed, "<c serviceID=\"0001\" name=\"One\" tsid=\"0401\"/>\r\r\n<c tsid=\"????\"/>\r\n");
+    EXPECT_EQ(mixed_ui.status_texts().back(), " (3) lines converted");
+    EXPECT_EQ(mixed_ui.messages(), std::vector<std::string>{info_box(1)});
+}
+
 TEST(TsidResolver, CountsEveryLineAndReportsEveryLineStillOpen) {
     TempDir dir;
     write_file(dir.path("services.xml"), example_services);
@@ -222,12 +244,7 @@ TEST(TsidResolver, FailuresBeforeAnyWork) {
     EXPECT_EQ(testing::list_folder(dir.root()), "bouquets.xml\nservices.xml\n");
 }
 
-class TsidFaultTest : public ::testing::Test {
-protected:
-    void TearDown() override { set_file_faults({}); }
-};
-
-TEST_F(TsidFaultTest, ReadAndWriteFailuresStopTheUpdateAndAreReported) {
+TEST(TsidResolver, ReadAndWriteFailuresStopTheUpdateAndAreReported) {
     struct Case { const char* name; FileFaults faults; const char* message; };
     const Case cases[] = {
         {"read fails", {-1, 100}, "ERROR:\r\n\r\nInput-file couldn't be read !"},
@@ -238,11 +255,14 @@ TEST_F(TsidFaultTest, ReadAndWriteFailuresStopTheUpdateAndAreReported) {
         write_file(dir.path("services.xml"), example_services);
         const std::string bouquets = "<zapit>\r\n" + example_channel + "</zapit>\r\n";
         write_file(dir.path("bouquets.xml"), bouquets);
-        set_file_faults(c.faults);
-        FakeUi ui = press_update(dir.path("services.xml"), dir.path("bouquets.xml"));
-        set_file_faults({});
+        FakeUi ui;
+        {
+            testing::FaultGuard faults(c.faults);
+            ui = press_update(dir.path("services.xml"), dir.path("bouquets.xml"));
+        }
         EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(read_file(dir.path("bouquets.xml")), bouquets) << c.name;
+        EXPECT_EQ(testing::list_folder(dir.root()), "bouquets.xml\nservices.xml\n") << c.name;
         EXPECT_EQ(ui.events.back(), (UiEvent{UiEvent::cursor, "arrow"})) << c.name;
     }
 }
