@@ -40,7 +40,7 @@ bool has_fec_code_5(std::string_view input) {
 std::string convert(std::string_view input, ZapitLayout layout, int expected_result) {
     fuzzing::RecordingUi ui;
     std::string output;
-    const int result = convert_channel_list_bytes(ui, input_name, input, layout, output);
+    const int result = convert_channel_list_bytes(ui, input, layout, output, input_name);
     FUZZ_CHECK(result == expected_result);
     if (result == 0) {
         const int entry = first_invalid_entry(input);

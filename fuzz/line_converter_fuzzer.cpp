@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "check.h"
+#include "convert/messages.h"
+#include "convert/opening.h"
+#include "recording_ui.h"
 #include "revision/line_converters.h"
 
 #ifndef FUZZ_RULES
@@ -25,16 +28,24 @@ std::size_t count_of(std::string_view text, char c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    quorvel::fuzzing::RecordingUi ui;
     std::string output;
-    std::size_t lines = 0;
-    for (std::size_t start = 0; start < input.size(); ++lines) {
-        const std::size_t end = input.find('\n', start);
-        const std::size_t next = end == std::string_view::npos ? input.size() : end + 1;
-        std::string line(input.substr(start, next - start));
-        quorvel::rewrite_line(rules, line);
-        output += line;
-        start = next;
-    }
-    FUZZ_CHECK(count_of(output, '\n') == count_of(input, '\n'));
+    FUZZ_CHECK(quorvel::convert_lines(ui, rules, input, output) == 1);
+    FUZZ_CHECK(ui.errors.empty() && ui.informations.empty());
+
+    // Lines end at LF; a last line without one still counts.
+    const std::size_t line_feeds = count_of(input, '\n');
+    const std::size_t lines = line_feeds + (input.empty() || input.back() == '\n' ? 0 : 1);
+    FUZZ_CHECK(ui.status == quorvel::format_text(quorvel::messages::lines_converted, static_cast<int>(lines)));
+
+    // No rule adds or removes a line, and every line end goes out as CR LF.
+    FUZZ_CHECK(count_of(output, '\n') == line_feeds);
+    for (std::size_t at = output.find('\n'); at != std::string::npos; at = output.find('\n', at + 1))
+        FUZZ_CHECK(at > 0 && output[at - 1] == '\r');
+    // A line without a line feed keeps going without one.
+    if (!input.empty() && input.back() == '\n')
+        FUZZ_CHECK(output.ends_with("\r\n"));
+    else
+        FUZZ_CHECK(!output.ends_with('\n'));
     return 0;
 }

@@ -8,11 +8,13 @@
 
 namespace quorvel::fuzzing {
 
+inline void ignore_xml_error(void*, const char*, ...) {}
+
 // Number of channel elements in the document, -1 when it does not parse.
 inline int count_channel_elements(std::string_view document) {
     static const bool quiet = [] {
         xmlInitParser();
-        xmlSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
+        xmlSetGenericErrorFunc(nullptr, ignore_xml_error);
         return true;
     }();
     (void)quiet;
