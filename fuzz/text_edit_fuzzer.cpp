@@ -22,13 +22,27 @@ std::size_t slow_find(std::string_view pattern, std::string_view text, std::size
     return std::string_view::npos;
 }
 
+// Outside every quoted value: behind an even number of double quotes from the line start.
+bool outside_quotes(std::string_view line, std::size_t at) {
+    std::size_t quotes = 0;
+    for (std::size_t i = 0; i < at; ++i) quotes += line[i] == '"';
+    return quotes % 2 == 0;
+}
+
+std::size_t slow_find_unquoted(std::string_view pattern, std::string_view line, std::size_t from) {
+    for (std::size_t at = from; at + pattern.size() <= line.size(); ++at)
+        if (line.compare(at, pattern.size(), pattern) == 0 && outside_quotes(line, at)) return at;
+    return std::string_view::npos;
+}
+
 // Every occurrence from the left, the search resuming behind the pattern it replaced.
-std::string slow_replace_all(std::string_view text, std::string_view pattern, std::string_view replacement) {
+std::string slow_replace_all(std::string_view text, std::string_view pattern, std::string_view replacement,
+                             bool only_unquoted = false) {
     if (pattern.empty()) return std::string(text);
     std::string out;
     std::size_t at = 0;
     while (at < text.size()) {
-        if (text.compare(at, pattern.size(), pattern) == 0) {
+        if (text.compare(at, pattern.size(), pattern) == 0 && (!only_unquoted || outside_quotes(text, at))) {
             out += replacement;
             at += pattern.size();
         } else {
@@ -78,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replace_all(aliased, view.substr(0, std::min<std::size_t>(view.size(), 2)), view.substr(view.size() / 2));
     FUZZ_CHECK(aliased == slow_replace_all(text, std::string_view(text).substr(0, std::min<std::size_t>(text.size(), 2)),
                                            std::string_view(text).substr(text.size() / 2)));
+
+    FUZZ_CHECK(quorvel::find_unquoted(pattern, text, from) == slow_find_unquoted(pattern, text, from));
+    FUZZ_CHECK(quorvel::find_unquoted(chosen_pattern, text, from) == slow_find_unquoted(chosen_pattern, text, from));
+    std::string unquoted = text;
+    quorvel::replace_unquoted(unquoted, chosen_pattern, replacement);
+    FUZZ_CHECK(unquoted == slow_replace_all(text, chosen_pattern, replacement, true));
 
     std::string upper = text;
     quorvel::to_upper_text(upper);
