@@ -42,10 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(count_of(output, '\n') == line_feeds);
     for (std::size_t at = output.find('\n'); at != std::string::npos; at = output.find('\n', at + 1))
         FUZZ_CHECK(at > 0 && output[at - 1] == '\r');
-    // A line without a line feed keeps going without one.
-    if (!input.empty() && input.back() == '\n')
-        FUZZ_CHECK(output.ends_with("\r\n"));
-    else
-        FUZZ_CHECK(!output.ends_with('\n'));
+    // A last line without a line feed may be emptied by a rule, so only the other way holds.
+    if (input.ends_with('\n')) FUZZ_CHECK(output.ends_with("\r\n"));
     return 0;
 }
