@@ -75,7 +75,7 @@ bool read_whole(File& file, std::string& bytes) {
 }
 
 int convert_file(Ui& ui, const std::string& input_path, const std::string& output_path,
-                 const ByteConversion& conversion) {
+                 ByteConversion conversion) {
     return guard_conversion(ui, [&] {
         auto files = open_conversion_files(ui, input_path, output_path);
         if (!files) return 0;
@@ -103,7 +103,7 @@ int convert_file(Ui& ui, const std::string& input_path, const std::string& outpu
     });
 }
 
-int guard_conversion(Ui& ui, const std::function<int()>& work) {
+int guard_conversion(Ui& ui, FunctionRef<int()> work) {
     try {
         return work();
     } catch (const std::bad_alloc&) {
@@ -153,10 +153,10 @@ void HeldReports::release() {
 namespace quorvel {
 
 void run_with_paths(Ui& ui, std::string_view status, FieldRef input_field, FieldRef output_field,
-                    const std::function<void(const std::string&, const std::string&)>& work) {
+                    FunctionRef<void(const std::string&, const std::string&)> work) {
     ui.set_cursor(CursorShape::wait);
-    set_status(ui, status);
     guard_conversion(ui, [&] {
+        set_status(ui, status);
         // The whole field is the path: a cut path could name another, existing file.
         const std::string input_path = ui.field_text(input_field.window, input_field.control_id);
         if (input_path.empty()) {

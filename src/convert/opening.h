@@ -1,8 +1,10 @@
 // The opening protocol every converter follows, and the reporting helpers they share.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,27 @@
 #include "platform/ui.h"
 
 namespace quorvel {
+
+// A callable passed down for the length of one call, by reference: unlike std::function it
+// never allocates, so running out of memory cannot strike before a guard is in place.
+template <typename Signature>
+class FunctionRef;
+
+template <typename Result, typename... Args>
+class FunctionRef<Result(Args...)> {
+public:
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef>>>
+    FunctionRef(F&& f) noexcept  // NOLINT: converts from any callable, as std::function does
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* object, Args... args) -> Result {
+              return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+          }) {}
+    Result operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+private:
+    void* object_;
+    Result (*call_)(void*, Args...);
+};
 
 struct ConversionFiles {
     OutputFile output;
@@ -42,7 +65,7 @@ bool commit_output(Ui& ui, OutputFile& output);
 // A conversion on memory: the input's bytes in, the output file's exact bytes out (line
 // ends included), everything the user sees reported through ui. 1 on success, 0 after an
 // error it reported.
-using ByteConversion = std::function<int(Ui& ui, std::string_view input, std::string& output)>;
+using ByteConversion = FunctionRef<int(Ui& ui, std::string_view input, std::string& output)>;
 
 // The edge where a conversion meets its files: the opening protocol, the input read whole
 // and closed, the conversion, and the output moved over its target, which may be the
@@ -51,12 +74,12 @@ using ByteConversion = std::function<int(Ui& ui, std::string_view input, std::st
 // sits beside a count that claims it worked. Same result as the conversion; 0 also after
 // a reported read or write failure, with the target left as it was.
 int convert_file(Ui& ui, const std::string& input_path, const std::string& output_path,
-                 const ByteConversion& conversion);
+                 ByteConversion conversion);
 
 // Runs work and turns anything it throws into an error box: "Not enough memory !" for an
 // allocation failure, "The conversion failed: " and the reason for anything else. The
 // result of work, or 0 after such a box.
-int guard_conversion(Ui& ui, const std::function<int()>& work);
+int guard_conversion(Ui& ui, FunctionRef<int()> work);
 
 // Passes everything through to another Ui except the reports of success (status texts
 // and information boxes), which it keeps until release() hands them on in their order.
@@ -92,8 +115,7 @@ struct FieldRef {
 // empty, the work, and the arrow cursor on every path. Nothing thrown by the work
 // escapes: running out of memory and any other failure end in an error box.
 void run_with_paths(Ui& ui, std::string_view status, FieldRef input_field, FieldRef output_field,
-                    const std::function<void(const std::string& input_path,
-                                             const std::string& output_path)>& work);
+                    FunctionRef<void(const std::string& input_path, const std::string& output_path)> work);
 
 void show_error(Ui& ui, std::string_view text);
 void set_status(Ui& ui, std::string_view text);

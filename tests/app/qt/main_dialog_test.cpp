@@ -166,6 +166,8 @@ private slots:
         // Centred as a whole window, frame included.
         const QPoint off = d.frameGeometry().center() - screen.center();
         QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(QString("%1,%2").arg(off.x()).arg(off.y())));
+        // Focus arrives with the window's activation, which a loaded machine may deliver late.
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("1004"));
     }
 
@@ -183,6 +185,7 @@ private slots:
             QCOMPARE(d.parentWidget(), &ui.main_dialog());
             QVERIFY(!(d.windowFlags() & Qt::WindowMaximizeButtonHint));
             QVERIFY(d.windowFlags() & Qt::WindowMinimizeButtonHint);
+            QTRY_VERIFY(QApplication::focusWidget() != nullptr);
             QCOMPARE(QApplication::focusWidget()->objectName(), QString("902"));
             checked = true;
             click(d, 2);
