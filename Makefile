@@ -3,8 +3,10 @@ JOBS ?= 2
 RELEASE := build/release
 TEST := build/test
 WINDOWS := build/windows
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-native test-windows windows bench clean
+.PHONY: all deps build run test test-native test-windows test-fuzz windows bench fuzz fuzz-build clean
 
 all: build
 
@@ -24,7 +26,7 @@ windows: deps
 	  -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
 	@cmake --build $(WINDOWS) -j $(JOBS) --target quorvel_win32 quorvel-cli
 
-test: test-native test-windows
+test: test-native test-windows test-fuzz
 
 # The native run records the XML documents it parsed; the Windows run, which has no XML
 # parser, compares its documents with them.
@@ -40,6 +42,19 @@ test-native: deps
 # and tested as 64-bit Windows programs; Quorvel.exe itself stays 32-bit.
 test-windows: deps test-native
 	@bash scripts/windows-test $(WINDOWS) $(TEST) $(JOBS)
+
+# The fuzz targets replay their regressions and run a few seconds each on their seeds.
+test-fuzz: fuzz-build
+	@bash fuzz/run --check
+
+# The fuzz targets, built with clang into their own tree; `make fuzz FUZZ_SECONDS=600`.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
+	  -DQUORVEL_CLI=OFF -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+
+fuzz: fuzz-build
+	@bash fuzz/run $(FUZZ_SECONDS)
 
 bench: build
 	@bash bench/run
