@@ -19,9 +19,8 @@ std::size_t bytes_of(const RecordList* list, std::int32_t elements) {
     return static_cast<std::size_t>(elements) * static_cast<std::size_t>(list->element_size);
 }
 
-// Blocks of about this size: large enough that a long list needs few of them, small
-// enough that a short one wastes little.
-constexpr std::size_t block_bytes = 256 * 1024;
+// A long list fills its blocks whole, so they come in large pages.
+constexpr std::size_t block_bytes = large_page_size;
 
 std::int32_t slots_per_block(const RecordList* list) { return std::int32_t{1} << list->block_bits; }
 
@@ -47,7 +46,7 @@ bool make_room(RecordList* list, std::int32_t more) {
         return false;
     try {
         while (std::int64_t{slots_per_block(list)} * static_cast<std::int64_t>(list->blocks.size()) < needed)
-            list->blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes_of(list, slots_per_block(list))));
+            list->blocks.push_back(allocate_large_block(bytes_of(list, slots_per_block(list))));
     } catch (const std::bad_alloc&) {
         return false;  // the blocks already made stay for later
     }
@@ -178,12 +177,13 @@ int list_sort_by_key(RecordList* list, ElementKey key_of, int direction) {
     const auto count = static_cast<std::size_t>(list->count);
     // The keys and old positions packed into one number each, in one array: the sort then
     // touches neither the elements nor anything else.
-    std::unique_ptr<std::uint64_t[]> values;
+    LargeBlock storage;
     try {
-        values = std::make_unique_for_overwrite<std::uint64_t[]>(count);
+        storage = allocate_large_block(count * sizeof(std::uint64_t));
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    auto* const values = reinterpret_cast<std::uint64_t*>(storage.get());
     std::uint64_t highest = 0;
     for (std::size_t k = 0; k < count; ++k) {
         values[k] = key_of(element_at(list, static_cast<std::int32_t>(k + 1)));
@@ -192,7 +192,7 @@ int list_sort_by_key(RecordList* list, ElementKey key_of, int direction) {
     const int shift = std::bit_width(count - 1);
     if (shift > 0 && highest >> (64 - shift) != 0) {
         try {
-            rank_keys(values.get(), count);
+            rank_keys(values, count);
         } catch (const std::bad_alloc&) {
             return 0;
         }
@@ -203,7 +203,7 @@ int list_sort_by_key(RecordList* list, ElementKey key_of, int direction) {
         const std::uint64_t key = direction > 0 ? values[k] : highest - values[k];
         values[k] = key << shift | k;
     }
-    sort_range(values.get(), shift, 1, list->count);
+    sort_range(values, shift, 1, list->count);
 
     const std::uint64_t old_position = (std::uint64_t{1} << shift) - 1;
     std::uint32_t* slot_at = list->slot_at.get();

@@ -112,6 +112,8 @@ private:
     char* end_;
 };
 
+constexpr std::int32_t prefetch_distance = 16;
+
 char* put(char* at, std::string_view text) {
     std::memcpy(at, text.data(), text.size());
     return at + text.size();
@@ -206,6 +208,9 @@ int write_zapit_xml(Ui& ui, ByteSink& output, RecordList* list, ZapitLayout layo
     unsigned previous_tsid = 0;
     for (std::int32_t position = 1; position <= count; ++position) {
         const auto& record = *static_cast<const ChannelRecord*>(list_peek(list, position));
+        // Sorted order jumps about the list's memory, and the wait for each record would
+        // dominate: ask for one a few records ahead while this one is written.
+        if (position + prefetch_distance <= count) __builtin_prefetch(list_peek(list, position + prefetch_distance));
         char* at = buffer.end();
         const unsigned tsid = field_value(record, RecordField::transport_stream_id);
         if (position == 1 || tsid != previous_tsid) {
