@@ -77,6 +77,49 @@ bool matches(int result, int direction) {
     return result > 0;
 }
 
+// The exchanges that the partitioning loop in sort_range makes, found a block at a time.
+// Its left scan stops at every key not below the pivot and its right scan at every key
+// not above it, and the k-th stop on the left changes places with the k-th stop on the
+// right. Looked at separately, the stops are the same positions as long as the two scans
+// stay apart, so each block of positions can be sorted into stops without a guess per
+// element, which is what makes the plain loop slow on large lists. Stops when a side has
+// none left and nothing is unscanned, with i and j as the loop has them after the last
+// exchange; the loop then finishes the few positions around where the scans meet.
+void exchange_in_blocks(std::uint64_t* values, int shift, std::uint64_t pivot, std::int32_t& i, std::int32_t& j) {
+    constexpr std::int32_t block = 64;
+    std::int32_t left[block];
+    std::int32_t right[block];
+    int left_count = 0, left_next = 0, right_count = 0, right_next = 0;
+    std::int32_t unscanned_lo = i, unscanned_hi = j;
+    for (;;) {
+        if (left_next == left_count) {
+            if (unscanned_lo > unscanned_hi) return;
+            left_count = left_next = 0;
+            const std::int32_t end = std::min(unscanned_hi + 1, unscanned_lo + block);
+            for (std::int32_t p = unscanned_lo; p < end; ++p) {
+                left[left_count] = p;
+                left_count += values[p - 1] >> shift >= pivot;
+            }
+            unscanned_lo = end;
+        } else if (right_next == right_count) {
+            if (unscanned_lo > unscanned_hi) return;
+            right_count = right_next = 0;
+            const std::int32_t end = std::max(unscanned_lo - 1, unscanned_hi - block);
+            for (std::int32_t p = unscanned_hi; p > end; --p) {
+                right[right_count] = p;
+                right_count += values[p - 1] >> shift <= pivot;
+            }
+            unscanned_hi = end;
+        } else {
+            const std::int32_t l = left[left_next++];
+            const std::int32_t r = right[right_next++];
+            std::swap(values[l - 1], values[r - 1]);
+            i = l + 1;
+            j = r - 1;
+        }
+    }
+}
+
 // The quicksort over values that hold a key in their high bits (above `shift`) and the
 // element's old position below it; only the keys are compared, so equal keys travel
 // exactly as their elements would. Positions are 1-based. The pivot is the key at the
@@ -89,7 +132,9 @@ void sort_range(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t 
         const std::uint64_t pivot = values[lo + (hi - lo) / 2 - 1] >> shift;
         std::int32_t i = lo;
         std::int32_t j = hi;
-        do {
+        if (hi - lo >= 32) exchange_in_blocks(values, shift, pivot, i, j);
+        // lo <= hi, so this makes at least one pass, as the loop's first pass is unconditional.
+        while (i <= j) {
             while (values[i - 1] >> shift < pivot) ++i;
             while (values[j - 1] >> shift > pivot) --j;
             if (i <= j) {
@@ -97,7 +142,7 @@ void sort_range(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t 
                 ++i;
                 --j;
             }
-        } while (i <= j);
+        }
         const bool left = lo < j;
         const bool right = i < hi;
         if (left && right) {
