@@ -76,9 +76,11 @@ constexpr auto escapes = [] {
     return table;
 }();
 
-// Lines are made straight in one buffer, which goes to the output whenever about a
-// megabyte is ready: large writes, and the document is never held whole.
-constexpr std::size_t block_bytes = std::size_t{1} << 20;
+// Lines are made straight in one buffer, which goes to the output whenever a block is
+// ready, so the document is never held whole. Larger blocks were measured to be slower:
+// from about half a megabyte on, the system's copy of each block out of a buffer that the
+// writing has pushed out of the processor's cache costs more than the calls it saves.
+constexpr std::size_t block_bytes = std::size_t{128} << 10;
 // Free room guaranteed for the lines of one record: well above the longest, an end of
 // group, a transponder line and a channel line whose 23 name bytes each take six.
 constexpr std::size_t record_room = 1024;

@@ -15,7 +15,7 @@ inline constexpr const char* unknown_sat_name = "unknown (not defined in DVB)";
 enum class ZapitLayout { new_layout, old_layout };
 
 // Writes the whole document for the sorted list into output, with CR LF line ends, in
-// blocks of about a megabyte; sets the status line to the channel count and returns 1.
+// blocks of 128 KB; sets the status line to the channel count and returns 1.
 // Returns 0, without a report, as soon as output refuses a block. The sat name gets the
 // fallback text when it is empty.
 int write_zapit_xml(Ui& ui, ByteSink& output, RecordList* list, ZapitLayout layout, std::string& sat_name);
