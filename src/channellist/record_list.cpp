@@ -120,6 +120,27 @@ void exchange_in_blocks(std::uint64_t* values, int shift, std::uint64_t pivot, s
     }
 }
 
+// A short range whose keys all differ has only one sorted order, whichever way it is
+// reached: sorting a copy by insertion and finding no two keys alike gives exactly what
+// the partitioning would, at a fraction of its cost. Otherwise the range is left as it was.
+bool sort_if_keys_differ(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t hi) {
+    constexpr std::int32_t most = 16;
+    std::uint64_t copy[most];
+    const std::int32_t n = hi - lo + 1;
+    if (n > most) return false;
+    for (std::int32_t k = 0; k < n; ++k) {
+        // Where keys differ, the whole values are ordered as the keys are.
+        const std::uint64_t value = values[lo - 1 + k];
+        std::int32_t at = k;
+        for (; at > 0 && copy[at - 1] > value; --at) copy[at] = copy[at - 1];
+        copy[at] = value;
+    }
+    for (std::int32_t k = 1; k < n; ++k)
+        if (copy[k - 1] >> shift == copy[k] >> shift) return false;
+    std::copy(copy, copy + n, values + lo - 1);
+    return true;
+}
+
 // The quicksort over values that hold a key in their high bits (above `shift`) and the
 // element's old position below it; only the keys are compared, so equal keys travel
 // exactly as their elements would. Positions are 1-based. The pivot is the key at the
@@ -129,6 +150,7 @@ void sort_range(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t 
     // The two sub-ranges are disjoint, so sorting them in either order gives the same
     // result; recursing into the smaller one keeps the stack shallow on any input.
     for (;;) {
+        if (sort_if_keys_differ(values, shift, lo, hi)) return;
         const std::uint64_t pivot = values[lo + (hi - lo) / 2 - 1] >> shift;
         std::int32_t i = lo;
         std::int32_t j = hi;
