@@ -14,11 +14,11 @@ find_tool() { local t="$build/bench/$1"; [ -x "$t" ] || t="$build/$1"; echo "$t"
 generator="$(find_tool gen_channel_list)"
 phases="$(find_tool bench_record_list)"
 
-# Runs a command under GNU time; prints "seconds peak_kilobytes".
+# Runs a command under GNU time; prints "seconds peak_kilobytes cpu_seconds".
 measure() {
   local report="$scratch/time.txt"
-  /usr/bin/time -o "$report" -f "%e %M" "$@" >/dev/null
-  cat "$report"
+  /usr/bin/time -o "$report" -f "%e %M %U %S" "$@" >/dev/null
+  awk '{ print $1, $2, $3 + $4 }' "$report"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -26,7 +26,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 convert=("$build/quorvel-cli" dvb2xml)
 durable_copy=(sh -c 'cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2"' durable_copy)
 
-printf "%9s %9s %9s %9s %8s %11s  %s\n" records input_MB output_MB convert_s cat_s ratio "peak memory"
+# On a shared machine the processor time (user and system) shows the work apart from the
+# waiting for a turn; the ratio is taken from the elapsed times.
+printf "%9s %9s %9s %9s %8s %11s %7s  %s\n" records input_MB output_MB convert_s cat_s ratio cpu_s "peak memory"
 for records in $sizes; do
   in="$scratch/channels-$records.dvb"
   out="$scratch/channels-$records.xml"
@@ -39,11 +41,12 @@ for records in $sizes; do
   done
   t_convert=$(cut -d' ' -f1 "$scratch/convert.txt" | median)
   peak_kb=$(cut -d' ' -f2 "$scratch/convert.txt" | median)
+  cpu=$(cut -d' ' -f3 "$scratch/convert.txt" | median)
   t_cat=$(cut -d' ' -f1 "$scratch/cat.txt" | median)
-  awk -v n="$records" -v c="$t_convert" -v k="$t_cat" -v peak="$peak_kb" \
+  awk -v n="$records" -v c="$t_convert" -v k="$t_cat" -v peak="$peak_kb" -v cpu="$cpu" \
       -v in_bytes="$(stat -c %s "$in")" -v out_bytes="$(stat -c %s "$out")" 'BEGIN {
-    printf "%9d %9.1f %9.1f %9.2f %8.2f %9.2f x  %.0f MB (%.2f x input)\n",
-           n, in_bytes / 1e6, out_bytes / 1e6, c, k, c / (k > 0 ? k : 0.01), peak / 1024, peak * 1024 / in_bytes }'
+    printf "%9d %9.1f %9.1f %9.2f %8.2f %9.2f x %7.2f  %.0f MB (%.2f x input)\n",
+           n, in_bytes / 1e6, out_bytes / 1e6, c, k, c / (k > 0 ? k : 0.01), cpu, peak / 1024, peak * 1024 / in_bytes }'
   rm -f "$scratch/copy.xml"
 done
 if [ -x "$phases" ]; then

@@ -83,36 +83,58 @@ bool prepare_record(ChannelRecord& record) {
     return true;
 }
 
-int convert_channel_list_bytes(Ui& ui, std::string_view input, ZapitLayout layout, std::string& output,
-                               std::string_view input_name) {
+int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, ByteSink& output,
+                                std::string_view input_name) {
     return guard_conversion(ui, [&] {
         std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelRecord), nullptr, 0));
         if (!list) throw std::bad_alloc();
         std::string sat_name;
-        // A short tail is ignored.
-        const std::size_t entries = input.size() / record_size;
-        for (std::size_t entry = 0; entry < entries; ++entry) {
-            ChannelRecord record;
-            std::memcpy(record.bytes, input.data() + entry * record_size, record_size);
-            if (!prepare_record(record)) {
-                show_error(ui, format_text(messages::invalid_entry, std::string(input_name).c_str(),
-                                           static_cast<int>(entry + 1)));
-                return 0;
+        // Read a whole number of records at a time, so that only the last read can end
+        // inside one: that short tail is ignored.
+        constexpr std::size_t block_records = 16384;
+        const auto block = std::make_unique_for_overwrite<ChannelRecord[]>(block_records);
+        char* const block_bytes = reinterpret_cast<char*>(block.get());
+        std::size_t entry = 0;
+        for (;;) {
+            const std::size_t got = input.read(block_bytes, block_records * record_size);
+            for (std::size_t k = 0; k < got / record_size; ++k, ++entry) {
+                ChannelRecord& record = block[k];
+                if (!prepare_record(record)) {
+                    // A read failure further on is what gets reported, as it would if the
+                    // file had been read whole before its records were looked at.
+                    while (input.read(block_bytes, block_records * record_size) > 0) {
+                    }
+                    if (input.failed()) return 0;
+                    show_error(ui, format_text(messages::invalid_entry, std::string(input_name).c_str(),
+                                               static_cast<int>(entry + 1)));
+                    return 0;
+                }
+                if (entry == 0) sat_name = record_name(record);
+                if (!list_add(list.get(), &record, 1)) throw std::bad_alloc();
             }
-            if (entry == 0) sat_name = record_name(record);
-            if (!list_add(list.get(), &record, 1)) throw std::bad_alloc();
+            if (got < block_records * record_size) break;
         }
+        if (input.failed()) return 0;  // whoever attached the input reports it
         // An unsorted list written as if sorted would be a failure reported as success.
         if (list->count > 0 && !list_sort_by_key(list.get(), record_sort_key, 1)) throw std::bad_alloc();
-        output.clear();
         return write_zapit_xml(ui, output, list.get(), layout, sat_name);
     });
 }
 
+int convert_channel_list_bytes(Ui& ui, std::string_view input, ZapitLayout layout, std::string& output,
+                               std::string_view input_name) {
+    StringSource source(input);
+    std::string written;
+    StringSink sink(written);
+    const int result = convert_channel_list_stream(ui, source, layout, sink, input_name);
+    if (result) output = std::move(written);
+    return result;
+}
+
 int convert_channel_list(Ui& ui, const std::string& input_path, const std::string& output_path,
                          ZapitLayout layout) {
-    return convert_file(ui, input_path, output_path, [&](Ui& held, std::string_view input, std::string& output) {
-        return convert_channel_list_bytes(held, input, layout, output, input_path);
+    return convert_file_streamed(ui, input_path, output_path, [&](Ui& held, ByteSource& input, ByteSink& output) {
+        return convert_channel_list_stream(held, input, layout, output, input_path);
     });
 }
 

@@ -15,6 +15,11 @@ namespace quorvel {
 int convert_channel_list_bytes(Ui& ui, std::string_view input, ZapitLayout layout, std::string& output,
                                std::string_view input_name = {});
 
+// The same over a source and a sink: the input is read in blocks and the output written
+// as it is made. 0 without a report when the source or the sink failed.
+int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, ByteSink& output,
+                                std::string_view input_name = {});
+
 // The same from file to file; the output replaces its target only when all went well.
 int convert_channel_list(Ui& ui, const std::string& input_path, const std::string& output_path,
                          ZapitLayout layout);

@@ -19,9 +19,8 @@ std::size_t bytes_of(const RecordList* list, std::int32_t elements) {
     return static_cast<std::size_t>(elements) * static_cast<std::size_t>(list->element_size);
 }
 
-// Blocks of about this size: large enough that a long list needs few of them, small
-// enough that a short one wastes little.
-constexpr std::size_t block_bytes = 256 * 1024;
+// A long list fills its blocks whole, so they come in large pages.
+constexpr std::size_t block_bytes = large_page_size;
 
 std::int32_t slots_per_block(const RecordList* list) { return std::int32_t{1} << list->block_bits; }
 
@@ -47,7 +46,7 @@ bool make_room(RecordList* list, std::int32_t more) {
         return false;
     try {
         while (std::int64_t{slots_per_block(list)} * static_cast<std::int64_t>(list->blocks.size()) < needed)
-            list->blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes_of(list, slots_per_block(list))));
+            list->blocks.push_back(allocate_large_block(bytes_of(list, slots_per_block(list))));
     } catch (const std::bad_alloc&) {
         return false;  // the blocks already made stay for later
     }
@@ -78,6 +77,70 @@ bool matches(int result, int direction) {
     return result > 0;
 }
 
+// The exchanges that the partitioning loop in sort_range makes, found a block at a time.
+// Its left scan stops at every key not below the pivot and its right scan at every key
+// not above it, and the k-th stop on the left changes places with the k-th stop on the
+// right. Looked at separately, the stops are the same positions as long as the two scans
+// stay apart, so each block of positions can be sorted into stops without a guess per
+// element, which is what makes the plain loop slow on large lists. Stops when a side has
+// none left and nothing is unscanned, with i and j as the loop has them after the last
+// exchange; the loop then finishes the few positions around where the scans meet.
+void exchange_in_blocks(std::uint64_t* values, int shift, std::uint64_t pivot, std::int32_t& i, std::int32_t& j) {
+    constexpr std::int32_t block = 64;
+    std::int32_t left[block];
+    std::int32_t right[block];
+    int left_count = 0, left_next = 0, right_count = 0, right_next = 0;
+    std::int32_t unscanned_lo = i, unscanned_hi = j;
+    for (;;) {
+        if (left_next == left_count) {
+            if (unscanned_lo > unscanned_hi) return;
+            left_count = left_next = 0;
+            const std::int32_t end = std::min(unscanned_hi + 1, unscanned_lo + block);
+            for (std::int32_t p = unscanned_lo; p < end; ++p) {
+                left[left_count] = p;
+                left_count += values[p - 1] >> shift >= pivot;
+            }
+            unscanned_lo = end;
+        } else if (right_next == right_count) {
+            if (unscanned_lo > unscanned_hi) return;
+            right_count = right_next = 0;
+            const std::int32_t end = std::max(unscanned_lo - 1, unscanned_hi - block);
+            for (std::int32_t p = unscanned_hi; p > end; --p) {
+                right[right_count] = p;
+                right_count += values[p - 1] >> shift <= pivot;
+            }
+            unscanned_hi = end;
+        } else {
+            const std::int32_t l = left[left_next++];
+            const std::int32_t r = right[right_next++];
+            std::swap(values[l - 1], values[r - 1]);
+            i = l + 1;
+            j = r - 1;
+        }
+    }
+}
+
+// A short range whose keys all differ has only one sorted order, whichever way it is
+// reached: sorting a copy by insertion and finding no two keys alike gives exactly what
+// the partitioning would, at a fraction of its cost. Otherwise the range is left as it was.
+bool sort_if_keys_differ(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t hi) {
+    constexpr std::int32_t most = 16;
+    std::uint64_t copy[most];
+    const std::int32_t n = hi - lo + 1;
+    if (n > most) return false;
+    for (std::int32_t k = 0; k < n; ++k) {
+        // Where keys differ, the whole values are ordered as the keys are.
+        const std::uint64_t value = values[lo - 1 + k];
+        std::int32_t at = k;
+        for (; at > 0 && copy[at - 1] > value; --at) copy[at] = copy[at - 1];
+        copy[at] = value;
+    }
+    for (std::int32_t k = 1; k < n; ++k)
+        if (copy[k - 1] >> shift == copy[k] >> shift) return false;
+    std::copy(copy, copy + n, values + lo - 1);
+    return true;
+}
+
 // The quicksort over values that hold a key in their high bits (above `shift`) and the
 // element's old position below it; only the keys are compared, so equal keys travel
 // exactly as their elements would. Positions are 1-based. The pivot is the key at the
@@ -87,10 +150,13 @@ void sort_range(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t 
     // The two sub-ranges are disjoint, so sorting them in either order gives the same
     // result; recursing into the smaller one keeps the stack shallow on any input.
     for (;;) {
+        if (sort_if_keys_differ(values, shift, lo, hi)) return;
         const std::uint64_t pivot = values[lo + (hi - lo) / 2 - 1] >> shift;
         std::int32_t i = lo;
         std::int32_t j = hi;
-        do {
+        if (hi - lo >= 32) exchange_in_blocks(values, shift, pivot, i, j);
+        // lo <= hi, so this makes at least one pass, as the loop's first pass is unconditional.
+        while (i <= j) {
             while (values[i - 1] >> shift < pivot) ++i;
             while (values[j - 1] >> shift > pivot) --j;
             if (i <= j) {
@@ -98,7 +164,7 @@ void sort_range(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t 
                 ++i;
                 --j;
             }
-        } while (i <= j);
+        }
         const bool left = lo < j;
         const bool right = i < hi;
         if (left && right) {
@@ -178,12 +244,13 @@ int list_sort_by_key(RecordList* list, ElementKey key_of, int direction) {
     const auto count = static_cast<std::size_t>(list->count);
     // The keys and old positions packed into one number each, in one array: the sort then
     // touches neither the elements nor anything else.
-    std::unique_ptr<std::uint64_t[]> values;
+    LargeBlock storage;
     try {
-        values = std::make_unique_for_overwrite<std::uint64_t[]>(count);
+        storage = allocate_large_block(count * sizeof(std::uint64_t));
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    auto* const values = reinterpret_cast<std::uint64_t*>(storage.get());
     std::uint64_t highest = 0;
     for (std::size_t k = 0; k < count; ++k) {
         values[k] = key_of(element_at(list, static_cast<std::int32_t>(k + 1)));
@@ -192,7 +259,7 @@ int list_sort_by_key(RecordList* list, ElementKey key_of, int direction) {
     const int shift = std::bit_width(count - 1);
     if (shift > 0 && highest >> (64 - shift) != 0) {
         try {
-            rank_keys(values.get(), count);
+            rank_keys(values, count);
         } catch (const std::bad_alloc&) {
             return 0;
         }
@@ -203,7 +270,7 @@ int list_sort_by_key(RecordList* list, ElementKey key_of, int direction) {
         const std::uint64_t key = direction > 0 ? values[k] : highest - values[k];
         values[k] = key << shift | k;
     }
-    sort_range(values.get(), shift, 1, list->count);
+    sort_range(values, shift, 1, list->count);
 
     const std::uint64_t old_position = (std::uint64_t{1} << shift) - 1;
     std::uint32_t* slot_at = list->slot_at.get();

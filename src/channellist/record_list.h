@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace quorvel {
 
 // Negative when a comes before b, 0 when equal, positive when a comes after b.
@@ -31,7 +33,7 @@ struct RecordList {
     // block_bits slots to a block, and stay in their slot while positions change: slot_at[position - 1] names
     // the slot of the element at a position, so inserting, swapping and sorting move slot
     // numbers only. A full block is never moved or copied: more elements get a new one.
-    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::vector<LargeBlock> blocks;
     int block_bits = 0;
     std::unique_ptr<std::uint32_t, FreeBlock> slot_at;  // room for capacity entries
     std::int32_t capacity = 0;

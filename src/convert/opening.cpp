@@ -1,8 +1,10 @@
 // The opening protocol and the reporting helpers shared by every converter.
 #include "convert/opening.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -97,6 +99,73 @@ int convert_file(Ui& ui, const std::string& input_path, const std::string& outpu
             show_error(ui, messages::output_not_written);
             return 0;  // the abandoned output leaves the target as it was
         }
+        if (!commit_output(ui, files->output)) return 0;
+        held.release();
+        return 1;
+    });
+}
+
+std::size_t StringSource::read(char* destination, std::size_t size) {
+    const std::size_t taken = std::min(size, rest_.size());
+    std::memcpy(destination, rest_.data(), taken);
+    rest_.remove_prefix(taken);
+    return taken;
+}
+
+bool StringSink::write(std::string_view bytes) {
+    bytes_.append(bytes);
+    return true;
+}
+
+namespace {
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(File& file) : file_(file) {}
+    std::size_t read(char* destination, std::size_t size) override { return file_.read(destination, size); }
+    bool failed() const override { return file_.has_error(); }
+
+private:
+    File& file_;
+};
+
+class OutputSink : public ByteSink {
+public:
+    explicit OutputSink(OutputFile& file) : file_(file) {}
+    bool write(std::string_view bytes) override { return file_.write_bytes(bytes); }
+
+private:
+    OutputFile& file_;
+};
+
+}  // namespace
+
+int convert_file_streamed(Ui& ui, const std::string& input_path, const std::string& output_path,
+                          StreamConversion conversion) {
+    return guard_conversion(ui, [&] {
+        auto files = open_conversion_files(ui, input_path, output_path);
+        if (!files) return 0;
+        HeldReports held(ui);
+        int result;
+        bool read_failed;
+        {
+            // Closed before the output replaces its target: that may be this very file,
+            // and Windows refuses to replace a file that is open.
+            File source_file = std::move(files->input);
+            FileSource source(source_file);
+            OutputSink sink(files->output);
+            result = conversion(held, source, sink);
+            read_failed = source.failed();
+        }
+        if (read_failed) {
+            show_error(ui, messages::input_not_read);
+            return 0;
+        }
+        if (files->output.has_error()) {
+            show_error(ui, messages::output_not_written);
+            return 0;  // the abandoned output leaves the target as it was
+        }
+        if (!result) return 0;
         if (!commit_output(ui, files->output)) return 0;
         held.release();
         return 1;

@@ -76,6 +76,56 @@ using ByteConversion = FunctionRef<int(Ui& ui, std::string_view input, std::stri
 int convert_file(Ui& ui, const std::string& input_path, const std::string& output_path,
                  ByteConversion conversion);
 
+// Input handed to a conversion block by block, so that a large file need not be held
+// whole beside what the conversion makes of it.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to size bytes; fewer only at the end of the input or after a read failure.
+    virtual std::size_t read(char* destination, std::size_t size) = 0;
+    virtual bool failed() const = 0;
+};
+
+// Where a conversion puts its output, block by block as it is made.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // False once the bytes could not be taken (the failure sticks).
+    virtual bool write(std::string_view bytes) = 0;
+};
+
+// A string's bytes as a source.
+class StringSource : public ByteSource {
+public:
+    explicit StringSource(std::string_view bytes) : rest_(bytes) {}
+    std::size_t read(char* destination, std::size_t size) override;
+    bool failed() const override { return false; }
+
+private:
+    std::string_view rest_;
+};
+
+// Appends everything to a string.
+class StringSink : public ByteSink {
+public:
+    explicit StringSink(std::string& bytes) : bytes_(bytes) {}
+    bool write(std::string_view bytes) override;
+
+private:
+    std::string& bytes_;
+};
+
+// A conversion over a source and a sink: 1 on success; 0 after an error it reported, or
+// after the source or the sink failed, which it leaves to whoever attached them to say.
+using StreamConversion = FunctionRef<int(Ui& ui, ByteSource& input, ByteSink& output)>;
+
+// As convert_file, for a conversion that reads its input in blocks and writes its output
+// as it goes: the output file takes each block at once, so neither file is held whole
+// in memory. A failed read is reported with "Input-file couldn't be read !", a failed
+// write with "Output-file couldn't be written !"; the target is then left as it was.
+int convert_file_streamed(Ui& ui, const std::string& input_path, const std::string& output_path,
+                          StreamConversion conversion);
+
 // Runs work and turns anything it throws into an error box: "Not enough memory !" for an
 // allocation failure, "The conversion failed: " and the reason for anything else. The
 // result of work, or 0 after such a box.

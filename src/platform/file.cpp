@@ -379,25 +379,26 @@ void File::close() {
     begin_ = end_ = 0;
 }
 
-bool File::fill_buffer() {
-    if (at_end_ || error_) return false;
+std::size_t File::read_from_system(char* destination, std::size_t size) {
+    if (at_end_ || error_) return 0;
     if (handle_ == no_handle) {
         error_ = true;
-        return false;
+        return 0;
     }
-    begin_ = end_ = 0;
-    const long long got = os_read(handle_, buffer_.data(), buffer_.size());
+    const long long got = os_read(handle_, destination, size);
     if (got < 0) {
         error_ = true;
-        return false;
+        return 0;
     }
-    if (got == 0) {
-        at_end_ = true;
-        return false;
-    }
-    end_ = static_cast<std::size_t>(got);
+    if (got == 0) at_end_ = true;
     position_ += got;
-    return true;
+    return static_cast<std::size_t>(got);
+}
+
+bool File::fill_buffer() {
+    begin_ = 0;
+    end_ = read_from_system(buffer_.data(), buffer_.size());
+    return end_ > 0;
 }
 
 bool File::read_line(std::string& line) {
@@ -422,6 +423,14 @@ std::size_t File::read(void* destination, std::size_t size) {
     auto* out = static_cast<char*>(destination);
     std::size_t done = 0;
     while (done < size) {
+        if (begin_ == end_ && size - done >= buffer_.size()) {
+            // A large read goes straight into the destination: passing it through our
+            // buffer would copy every byte once more.
+            const std::size_t got = read_from_system(out + done, size - done);
+            if (got == 0) break;
+            done += got;
+            continue;
+        }
         if (begin_ == end_ && !fill_buffer()) break;
         const auto n = std::min(size - done, end_ - begin_);
         std::memcpy(out + done, buffer_.data() + begin_, n);

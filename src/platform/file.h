@@ -50,6 +50,8 @@ public:
 private:
     File(std::intptr_t handle, OpenMode mode);
     bool fill_buffer();
+    // One read of the operating system's; 0 at the end of the file or on a read error.
+    std::size_t read_from_system(char* destination, std::size_t size);
 
     std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
     OpenMode mode_ = OpenMode::binary_read;

@@ -234,14 +234,32 @@ TEST(ChannelList, ReadFailureIsNotTakenForTheEndOfTheList) {
     }
 }
 
+TEST(ChannelList, ReadFailureWinsOverAnInvalidEntryBeforeIt) {
+    TempDir dir;
+    FakeUi ui;
+    std::string input = many_channels(3000);
+    input.replace(64, 4, "DVS0");  // entry 2, inside the part that is read
+    testing::write_file(dir.path("in.dvb"), input);
+    int result;
+    {
+        testing::FaultGuard faults({-1, 70000});
+        result = convert_channel_list(ui, dir.path("in.dvb"), dir.path("out.xml"), ZapitLayout::new_layout);
+    }
+    EXPECT_EQ(result, 0);
+    expect_failure_left_output_alone(dir, ui, std::string(messages::input_not_read), nullptr);
+}
+
 TEST(ChannelList, FullDiskDuringTheWriteKeepsTheOldOutput) {
     const std::string old_output = "keep me";
-    for (long long budget : {0LL, 100LL, 200000LL}) {
+    // The large list's output goes to the disk in several blocks while it is made; the
+    // disk fills up after the first of them.
+    for (auto [records, budget] : std::vector<std::pair<int, long long>>{
+             {3000, 0}, {3000, 100}, {3000, 200000}, {40000, 1500000}}) {
         for (bool had_output : {false, true}) {
             TempDir dir;
             FakeUi ui;
             if (had_output) testing::write_file(dir.path("out.xml"), old_output);
-            testing::write_file(dir.path("in.dvb"), many_channels(3000));
+            testing::write_file(dir.path("in.dvb"), many_channels(records));
             int result;
             {
                 testing::FaultGuard faults({budget, -1});
@@ -269,6 +287,10 @@ TEST(ChannelList, ListsBeyond32767RecordsAreWrittenWhole) {
     const int count = 40000;
     auto conversion = convert_bytes(ui, many_channels(count));
     ASSERT_EQ(conversion.result, 1);
+    // Several output blocks: the file gets the very bytes the memory form makes.
+    TempDir dir;
+    FakeUi file_ui;
+    EXPECT_EQ(testing::convert_file_bytes(dir, file_ui, many_channels(count)).output, conversion.output);
     EXPECT_EQ(ui.status(), "40000 channels written.");
     std::size_t channels = 0, transponders = 0;
     for (std::size_t at = 0; (at = conversion.output.find("<channel ", at)) != std::string::npos; ++at) ++channels;

@@ -68,6 +68,27 @@ TEST(FileRead, BlockReadsStopAtTheEnd) {
     EXPECT_FALSE(file->has_error());
 }
 
+// Reads larger than the file's own buffer bypass it: they must continue exactly where
+// the buffered bytes end and keep the position right.
+TEST(FileRead, LargeBlockReadsContinueAfterBufferedBytes) {
+    TempDir dir;
+    std::string bytes = "head\n";
+    for (int i = 0; bytes.size() < 300000; ++i) bytes += static_cast<char>(i * 7 % 251);
+    write_file(dir.path("in"), bytes);
+    auto file = File::open(dir.path("in"), OpenMode::binary_read);
+    std::string line;
+    ASSERT_TRUE(file->read_line(line));
+    std::string block(200000, '\0');
+    ASSERT_EQ(file->read(block.data(), block.size()), block.size());
+    EXPECT_EQ(block, bytes.substr(5, 200000));
+    EXPECT_EQ(file->tell(), 200005);
+    EXPECT_EQ(file->read(block.data(), block.size()), bytes.size() - 200005);
+    EXPECT_EQ(block.substr(0, bytes.size() - 200005), bytes.substr(200005));
+    EXPECT_EQ(file->read(block.data(), block.size()), 0u);
+    EXPECT_TRUE(file->at_end());
+    EXPECT_FALSE(file->has_error());
+}
+
 TEST(FileUpdate, OverwritesInPlaceBetweenReadsAndKeepsTheLength) {
     TempDir dir;
     write_file(dir.path("f"), "one ????\r\ntwo ????\r\nthree\r\n");

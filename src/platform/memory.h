@@ -1,0 +1,24 @@
+// Large blocks of memory that a conversion fills whole.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace quorvel {
+
+// The unit large blocks come in. Where the system offers pages this large, one page fault
+// brings in a whole one: filling hundreds of megabytes then takes a few hundred faults
+// instead of tens of thousands, which on some virtual machines cost more than the
+// filling itself.
+inline constexpr std::size_t large_page_size = std::size_t{2} << 20;
+
+struct LargeBlockDelete {
+    void operator()(void* block) const { ::operator delete(block, std::align_val_t{large_page_size}); }
+};
+using LargeBlock = std::unique_ptr<unsigned char[], LargeBlockDelete>;
+
+// At least size bytes, uninitialised, in whole large pages. Throws std::bad_alloc.
+LargeBlock allocate_large_block(std::size_t size);
+
+}  // namespace quorvel
