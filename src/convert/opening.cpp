@@ -67,12 +67,18 @@ bool commit_output(Ui& ui, OutputFile& output) {
 
 bool read_whole(File& file, std::string& bytes) {
     constexpr std::size_t block_size = 1 << 20;
+    // A regular file is read in one piece into room for all of it: growing a large input
+    // block by block copies it again at every doubling. One byte more than its size finds
+    // the end at once; a file that grows meanwhile goes on in blocks.
+    const long long expected = file.size();
+    std::size_t want = expected >= 0 ? static_cast<std::size_t>(expected) + 1 : block_size;
     for (;;) {
         const std::size_t had = bytes.size();
-        bytes.resize(had + block_size);
-        const std::size_t got = file.read(bytes.data() + had, block_size);
+        bytes.resize(had + want);
+        const std::size_t got = file.read(bytes.data() + had, want);
         bytes.resize(had + got);
-        if (got < block_size) return !file.has_error();
+        if (got < want) return !file.has_error();
+        want = block_size;
     }
 }
 

@@ -143,6 +143,13 @@ bool os_seek(std::intptr_t handle, long long position) {
     return SetFilePointerEx(as_handle(handle), to, nullptr, FILE_BEGIN) != 0;
 }
 
+// The size of a regular file, -1 when it has none (a pipe, a device).
+long long os_size(std::intptr_t handle) {
+    LARGE_INTEGER size;
+    if (GetFileType(as_handle(handle)) != FILE_TYPE_DISK || !GetFileSizeEx(as_handle(handle), &size)) return -1;
+    return size.QuadPart;
+}
+
 bool os_sync(std::intptr_t handle) {
     if (active_faults.sync_fails) return false;
     return FlushFileBuffers(as_handle(handle)) != 0;
@@ -221,6 +228,13 @@ long long os_write(std::intptr_t handle, const char* bytes, std::size_t size) {
 
 bool os_seek(std::intptr_t handle, long long position) {
     return ::lseek(static_cast<int>(handle), static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+// The size of a regular file, -1 when it has none (a pipe, a device).
+long long os_size(std::intptr_t handle) {
+    struct stat status;
+    if (::fstat(static_cast<int>(handle), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return static_cast<long long>(status.st_size);
 }
 
 bool os_sync(std::intptr_t handle) {
@@ -474,6 +488,8 @@ bool File::seek(long long position) {
     position_ = position;
     return true;
 }
+
+long long File::size() const { return handle_ == no_handle ? -1 : os_size(handle_); }
 
 void File::rewind() { seek(0); }
 

@@ -41,6 +41,8 @@ public:
     bool seek(long long position);
     // Back to the start; clears the end-of-file indicator.
     void rewind();
+    // The file's size in bytes as it stands now, -1 for what has none (a pipe, a device).
+    long long size() const;
     bool at_end() const { return at_end_; }
     bool has_error() const { return error_; }
     // Lets the file go before the object ends, so that an output may replace it (Windows
