@@ -1,6 +1,7 @@
 // Rewrites zapit services.xml and bouquets.xml between the old and the new layout, line by line.
 #include "revision/line_converters.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -325,37 +326,76 @@ bool rewrite_line_in_one_pass(RuleSet rules, std::string_view line, std::string&
     return true;
 }
 
-int convert_lines(Ui& ui, RuleSet rules, std::string_view input, std::string& output) {
+namespace {
+
+// One line (its line feed, if any, included) onto the end of output.
+void convert_line(RuleSet rules, std::string_view piece, std::string& output, std::string& scratch) {
+    if (rewrite_line_in_one_pass(rules, piece, output)) return;
+    scratch.assign(piece);
+    rewrite_line(rules, scratch);
+    // The files are written as the receivers keep them: every line feed as CR LF.
+    if (scratch.ends_with('\n')) {
+        scratch.pop_back();
+        scratch += "\r\n";
+    }
+    output += scratch;
+}
+
+}  // namespace
+
+int convert_line_stream(Ui& ui, RuleSet rules, ByteSource& input, ByteSink& output) {
     return guard_conversion(ui, [&] {
-        output.clear();
-        output.reserve(input.size() + input.size() / 4);
+        // Lines go in and out a block at a time, so a file of any size needs no more memory
+        // than its longest line and two blocks.
+        constexpr std::size_t block_size = 1 << 20;
+        constexpr std::size_t output_block = 128 << 10;
+        std::string pending;  // read, not yet converted: the start of an unfinished line
+        std::string converted;
+        std::string scratch;
+        converted.reserve(output_block + output_block / 2);
         std::int32_t lines = 0;
-        std::string line;
-        for (std::size_t from = 0; from < input.size(); ++lines) {
-            const std::size_t feed = input.find('\n', from);
-            const std::size_t end = feed == std::string_view::npos ? input.size() : feed + 1;
-            const std::string_view piece = input.substr(from, end - from);
-            from = end;
-            if (rewrite_line_in_one_pass(rules, piece, output)) continue;
-            line.assign(piece);
-            rewrite_line(rules, line);
-            // The files are written as the receivers keep them: every line feed as CR LF.
-            if (line.ends_with('\n')) {
-                line.pop_back();
-                line += "\r\n";
+        for (bool at_end = false; !at_end;) {
+            const std::size_t kept = pending.size();
+            pending.resize(kept + block_size);
+            const std::size_t got = input.read(pending.data() + kept, block_size);
+            pending.resize(kept + got);
+            at_end = got < block_size;
+            const std::string_view text = pending;
+            std::size_t from = 0;
+            while (from < text.size()) {
+                // What was kept from the last block holds no line feed: a line longer than
+                // a block is searched once, not again with every block it grows by.
+                const std::size_t feed = text.find('\n', std::max(from, kept));
+                if (feed == std::string_view::npos && !at_end) break;
+                const std::size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+                convert_line(rules, text.substr(from, end - from), converted, scratch);
+                ++lines;
+                from = end;
+                if (converted.size() >= output_block) {
+                    if (!output.write(converted)) return 0;
+                    converted.clear();
+                }
             }
-            output += line;
+            pending.erase(0, from);
         }
+        if (!output.write(converted)) return 0;
         set_status(ui, format_text(messages::lines_converted, lines));
         return 1;
     });
 }
 
+int convert_lines(Ui& ui, RuleSet rules, std::string_view input, std::string& output) {
+    output.clear();
+    StringSource source(input);
+    StringSink sink(output);
+    return convert_line_stream(ui, rules, source, sink);
+}
+
 namespace {
 
 int convert_file_lines(Ui& ui, const std::string& input_path, const std::string& output_path, RuleSet rules) {
-    return convert_file(ui, input_path, output_path, [rules](Ui& held, std::string_view input, std::string& output) {
-        return convert_lines(held, rules, input, output);
+    return convert_file_streamed(ui, input_path, output_path, [rules](Ui& held, ByteSource& input, ByteSink& output) {
+        return convert_line_stream(held, rules, input, output);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/opening.h"
 #include "platform/ui.h"
 
 namespace quorvel {
@@ -22,6 +23,9 @@ enum class RuleSet { services_old_to_new, services_new_to_old, bouquets_old_to_n
 // converted file (every line feed written as CR LF), and reports " (%d) lines converted".
 // 1 when done, 0 after an error it reported.
 int convert_lines(Ui& ui, RuleSet rules, std::string_view input, std::string& output);
+// The same, reading its input and writing its output a block at a time, as the file
+// converters do. 0 also when the output stopped taking bytes.
+int convert_line_stream(Ui& ui, RuleSet rules, ByteSource& input, ByteSink& output);
 
 // Applies the steps of one rule set, in their order, to one line (its line feed included).
 void rewrite_line(RuleSet rules, std::string& line);

@@ -151,6 +151,14 @@ TEST(LineConverters, OnlyTheBouquetsOldToNewConversionOpensTheUpdateDialog) {
 
 TEST(LineConverters, AwkwardInputIsCopiedWholeWithItsLinesCounted) {
     const std::string long_value(100 * 1024, 'x');
+    // Files are read and written in blocks of a megabyte and less: these cross many.
+    const std::string huge_value(3 * 1024 * 1024 + 7, 'y');
+    std::string many_lines_in, many_lines_out;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string name = std::to_string(i);
+        many_lines_in += "<c name=\"" + name + "\" onid=\"0001\"/>\n";
+        many_lines_out += "<c name=\"" + name + "\" tsid=\"????\" onid=\"0001\" sat_position=\"0\"/>\r\n";
+    }
     struct Case {
         const char* name;
         std::string input, expected;
@@ -164,6 +172,12 @@ TEST(LineConverters, AwkwardInputIsCopiedWholeWithItsLinesCounted) {
         {"a line of 100 KB is one line, edited past its first 254 bytes",
          "<c name=\"" + long_value + "\" onid=\"0001\"/>\n",
          "<c name=\"" + long_value + "\" tsid=\"????\" onid=\"0001\" sat_position=\"0\"/>\r\n", 1},
+        {"a line of 3 MB is one line",
+         "<c name=\"" + huge_value + "\" onid=\"0001\"/>\n",
+         "<c name=\"" + huge_value + "\" tsid=\"????\" onid=\"0001\" sat_position=\"0\"/>\r\n", 1},
+        {"100,000 lines, the last without a line feed",
+         many_lines_in + "<c name=\"last\" onid=\"0002\"/>",
+         many_lines_out + "<c name=\"last\" tsid=\"????\" onid=\"0002\" sat_position=\"0\"/>", 100001},
         {"zero byte inside a line: nothing behind it is lost",
          std::string("<c name=\"a\0b\" onid=\"0001\"/>\n", 28),
          std::string("<c name=\"a\0b\" tsid=\"????\" onid=\"0001\" sat_position=\"0\"/>\r\n", 58), 1},
