@@ -1,41 +1,31 @@
 #!/usr/bin/env bash
-# Export speed to api 4: 20,000 channels from a DVB list, against the time cat needs to copy
-# the services.xml it wrote, both measured here so machine noise cancels.
+# Export speed to api 4: 20,000 channels from a DVB list, against a durable copy of the
+# services.xml it wrote, in interleaved runs so machine noise moves both sides alike.
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 build="${QUORVEL_BUILD:?release build folder}"
 scratch="${QUORVEL_BENCH_DIR:?scratch folder}"
 runs="${QUORVEL_BENCH_RUNS:-5}"
 mkdir -p "$scratch"
-generator="$build/bench/gen_channel_list"
-[ -x "$generator" ] || generator="$build/gen_channel_list"
-
-now() { date +%s.%N; }
-
-# Best (smallest) wall time in seconds of $runs runs of the given command.
-best_of() {
-  local best="" start end took
-  for _ in $(seq "$runs"); do
-    start=$(now)
-    "$@"
-    end=$(now)
-    took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
-  done
-  echo "$best"
-}
-
-export_api4() { "$build/quorvel-cli" api4 --position 19.2E "$1" "$2" >/dev/null; }
-copy() { cat "$1" > "$2"; }
+source "$here/common.sh"
+generator="$(find_tool gen_channel_list)"
 
 records=20000
 in="$scratch/api4-$records.dvb"
 out="$scratch/api4-$records"
 mkdir -p "$out"
+export_api4=("$build/quorvel-cli" api4 --position 19.2E "$in" "$out")
 "$generator" "$records" "$in"
-export_api4 "$in" "$out"   # warms the caches and checks that the export works at all
-t_export=$(best_of export_api4 "$in" "$out")
-t_cat=$(best_of copy "$out/services.xml" "$scratch/api4-copy.xml")
-awk -v n="$records" -v c="$t_export" -v k="$t_cat" -v bytes="$(stat -c %s "$out/services.xml")" 'BEGIN {
-  printf "%8d channels to api 4: %.3f s, %.0f channels/s, %.1f MB of XML; cat copy %.3f s; ratio %.2f\n",
-         n, c, n / c, bytes / 1e6, k, c / k }'
+"${export_api4[@]}" >/dev/null   # warms the caches and checks that the export works at all
+: > "$scratch/api4.txt"; : > "$scratch/api4-copy.txt"
+for _ in $(seq "$runs"); do
+  measure "${export_api4[@]}" >> "$scratch/api4.txt"
+  measure "${durable_copy[@]}" "$out/services.xml" "$scratch/api4-copy.xml" >> "$scratch/api4-copy.txt"
+done
+t_export=$(cut -d' ' -f1 "$scratch/api4.txt" | median)
+peak=$(cut -d' ' -f2 "$scratch/api4.txt" | median)
+t_copy=$(cut -d' ' -f1 "$scratch/api4-copy.txt" | median)
+awk -v n="$records" -v c="$t_export" -v k="$t_copy" -v peak="$peak" -v bytes="$(stat -c %s "$out/services.xml")" 'BEGIN {
+  printf "%8d channels to api 4: %.3f s, %.1f MB of XML; durable copy %.3f s; ratio %.2f x; peak memory %.0f MB\n",
+         n, c, bytes / 1e6, k, c / (k > 0 ? k : 0.01), peak / 1024 }'
 rm -f "$scratch/api4-copy.xml"

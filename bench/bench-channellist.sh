@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Channel-list conversion speed: the conversion's time against the time a durable copy of
-# the XML it wrote takes (cat into a new file, sync that file, mv over the target), both
+# the XML it wrote takes (cat into a new file, sync it, mv it over the target, sync the
+# folder), both
 # measured here in interleaved runs so machine noise moves both sides alike; and the peak
 # memory of the conversion against the size of its input. Then where the record list's
 # share of the time goes.
@@ -10,21 +11,12 @@ scratch="${QUORVEL_BENCH_DIR:?scratch folder}"
 runs="${QUORVEL_BENCH_RUNS:-5}"
 sizes="${QUORVEL_BENCH_RECORDS:-100000 1000000 4000000}"
 mkdir -p "$scratch"
-find_tool() { local t="$build/bench/$1"; [ -x "$t" ] || t="$build/$1"; echo "$t"; }
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/common.sh"
 generator="$(find_tool gen_channel_list)"
 phases="$(find_tool bench_record_list)"
 
-# Runs a command under GNU time; prints "seconds peak_kilobytes cpu_seconds".
-measure() {
-  local report="$scratch/time.txt"
-  /usr/bin/time -o "$report" -f "%e %M %U %S" "$@" >/dev/null
-  awk '{ print $1, $2, $3 + $4 }' "$report"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# GNU time runs programs, not shell functions: both sides are spelled out as commands.
 convert=("$build/quorvel-cli" dvb2xml)
-durable_copy=(sh -c 'cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2"' durable_copy)
 
 # On a shared machine the processor time (user and system) shows the work apart from the
 # waiting for a turn; the ratio is taken from the elapsed times.

@@ -16,23 +16,11 @@ runs="${QUORVEL_BENCH_RUNS:-5}"
 # Services channels for about 2, 19 and 190 MB of old-layout services.xml.
 sizes="${QUORVEL_BENCH_SERVICES:-20000 190000 1900000}"
 cli="$build/quorvel-cli"
-find_tool() { local t="$build/bench/$1"; [ -x "$t" ] || t="$build/$1"; echo "$t"; }
+scratch="$data"
+source "$here/common.sh"
 generator="$(find_tool gen_zapit_files)"
 literal="$(find_tool bench_tsid_literal)"
 mkdir -p "$data"
-
-# Runs a command under GNU time; prints "seconds peak_kilobytes". The clock is read here,
-# to the microsecond, since GNU time gives hundredths and the small files take a few of them.
-measure() {
-  local report="$data/time.txt" start end
-  start=$(date +%s%N)
-  /usr/bin/time -o "$report" -f "%M" "$@" >/dev/null
-  end=$(date +%s%N)
-  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }') $(cat "$report")"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-durable_copy=(sh -c 'cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2" && sync "$(dirname "$2")"' durable_copy)
-plain_copy=(sh -c 'cat "$1" > "$2"' plain_copy)
 
 # Files for a number of services channels (and 20,000 bouquets channels), made once.
 files_for() {
