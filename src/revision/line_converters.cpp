@@ -354,12 +354,14 @@ int convert_line_stream(Ui& ui, RuleSet rules, ByteSource& input, ByteSink& outp
         std::string scratch;
         converted.reserve(output_block + output_block / 2);
         std::int32_t lines = 0;
-        for (bool at_end = false; !at_end;) {
+        // Small files are the common case: the blocks start small and grow.
+        std::size_t want = 64 << 10;
+        for (bool at_end = false; !at_end; want = std::min(want * 2, block_size)) {
             const std::size_t kept = pending.size();
-            pending.resize(kept + block_size);
-            const std::size_t got = input.read(pending.data() + kept, block_size);
+            pending.resize(kept + want);
+            const std::size_t got = input.read(pending.data() + kept, want);
             pending.resize(kept + got);
-            at_end = got < block_size;
+            at_end = got < want;
             const std::string_view text = pending;
             std::size_t from = 0;
             while (from < text.size()) {
