@@ -46,7 +46,8 @@ bool make_room(RecordList* list, std::int32_t more) {
         return false;
     try {
         while (std::int64_t{slots_per_block(list)} * static_cast<std::int64_t>(list->blocks.size()) < needed)
-            list->blocks.push_back(allocate_large_block(bytes_of(list, slots_per_block(list))));
+            // The first block stays in small pages, so a short list touches only what it uses.
+            list->blocks.push_back(allocate_large_block(bytes_of(list, slots_per_block(list)), !list->blocks.empty()));
     } catch (const std::bad_alloc&) {
         return false;  // the blocks already made stay for later
     }

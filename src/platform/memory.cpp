@@ -9,7 +9,12 @@
 
 namespace quorvel {
 
-LargeBlock allocate_large_block(std::size_t size) {
+LargeBlock allocate_large_block(std::size_t size, bool large_pages) {
+    if (!large_pages || size < large_page_size) {
+        constexpr std::size_t line = 64;
+        return LargeBlock(static_cast<unsigned char*>(::operator new(size, std::align_val_t{line})),
+                          LargeBlockDelete{line});
+    }
     if (size > SIZE_MAX - large_page_size) throw std::bad_alloc();
     const std::size_t whole = (size + large_page_size - 1) / large_page_size * large_page_size;
     LargeBlock block(static_cast<unsigned char*>(::operator new(whole, std::align_val_t{large_page_size})));
