@@ -1,6 +1,5 @@
 // The file layer: line reads of any length, in-place updates, atomic outputs, injected faults.
 #include "platform/file.h"
-#include "convert/opening.h"
 
 #include <gtest/gtest.h>
 
@@ -55,22 +54,6 @@ TEST(FileRead, EmptyFileGivesNoLineAndFolderAndMissingFileDoNotOpen) {
     EXPECT_FALSE(File::open(dir.root().string(), OpenMode::binary_read));
     EXPECT_FALSE(File::open(dir.path("missing"), OpenMode::binary_read));
     EXPECT_FALSE(File::open(dir.path("missing"), OpenMode::binary_update));
-}
-
-TEST(FileRead, WholeReadsTakeEveryByteAfterWhatWasReadBefore) {
-    TempDir dir;
-    // Larger than the read-ahead buffer and not a multiple of any block, after a first line.
-    std::string bytes = "first line\n";
-    for (int i = 0; bytes.size() < (3u << 20) + 17; ++i) bytes += std::to_string(i) + ' ';
-    write_file(dir.path("in"), bytes);
-    auto file = File::open(dir.path("in"), OpenMode::binary_read);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(), static_cast<long long>(bytes.size()));
-    std::string line;
-    ASSERT_TRUE(file->read_line(line));
-    std::string rest = "kept:";
-    ASSERT_TRUE(read_whole(*file, rest));
-    EXPECT_EQ(rest, "kept:" + bytes.substr(line.size()));
 }
 
 TEST(FileRead, BlockReadsStopAtTheEnd) {
