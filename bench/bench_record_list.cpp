@@ -27,24 +27,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_record_list: cannot read %s\n", argv[1]);
         return 1;
     }
-    RecordList* list = list_create(sizeof(ChannelRecord), nullptr, 0);
+    RecordList* list = list_create(sizeof(ChannelEntry), nullptr, 0);
     auto start = std::chrono::steady_clock::now();
     ChannelRecord record{};
     while (std::fread(record.bytes, 1, record_size, in) == record_size) {
-        if (!prepare_record(record) || !list_add(list, &record, 1)) return 1;
+        const ChannelEntry entry = entry_of(record);
+        if (!list_add(list, &entry, 1)) return 1;
     }
     std::fclose(in);
     const double filled = seconds_since(start);
 
     start = std::chrono::steady_clock::now();
-    list_sort_by_key(list, record_sort_key, 1);
+    list_sort_by_key(list, entry_sort_key, 1);
     const double sorted = seconds_since(start);
 
     start = std::chrono::steady_clock::now();
     unsigned long sum = 0;
     for (std::int32_t position = 1; position <= list->count; ++position) {
-        list_get(list, position, &record);
-        sum += record.bytes[40];
+        ChannelEntry entry;
+        list_get(list, position, &entry);
+        sum += static_cast<unsigned char>(entry.name[0]);
     }
     const double read = seconds_since(start);
     std::printf("%d records: fill %.3f s, sort %.3f s, read in order %.3f s (%lu)\n", list->count, filled,

@@ -28,6 +28,10 @@ void format_hex4(unsigned value, char* out) {
 // Bytes the receiver uses as markers inside names; they carry no text.
 constexpr unsigned char name_markers[] = {0x86, 0x87, 0xF8};
 
+bool has_magic(const ChannelRecord& record) {
+    return std::memcmp(field_bytes(record, RecordField::magic), record_magic, place_of(RecordField::magic).width) == 0;
+}
+
 struct ListDeleter {
     void operator()(RecordList* list) const { list_destroy(list); }
 };
@@ -67,15 +71,8 @@ char* swap_hex_pairs(char* text) {
     return text;
 }
 
-std::uint64_t record_sort_key(const void* element) {
-    const auto& record = *static_cast<const ChannelRecord*>(element);
-    return std::uint64_t{field_value(record, RecordField::transport_stream_id)} << 16 |
-           field_value(record, RecordField::service_id);
-}
-
 bool prepare_record(ChannelRecord& record) {
-    if (std::memcmp(field_bytes(record, RecordField::magic), record_magic, place_of(RecordField::magic).width) != 0)
-        return false;
+    if (!has_magic(record)) return false;
     char* name = record_name(record);
     name[name_length_limit] = '\0';
     for (unsigned char marker : name_markers) remove_char(name, marker);
@@ -83,10 +80,45 @@ bool prepare_record(ChannelRecord& record) {
     return true;
 }
 
+std::size_t clean_name(const ChannelRecord& record, char* out) {
+    const char* name = record_name(record);
+    std::size_t length = 0;
+    std::size_t kept = 0;  // the length up to the last byte that is no blank
+    for (std::size_t i = 0; i < name_length_limit && name[i] != '\0'; ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte == name_markers[0] || byte == name_markers[1] || byte == name_markers[2]) continue;
+        if (byte == ' ' && length == 0) continue;
+        out[length++] = name[i];
+        if (byte != ' ') kept = length;
+    }
+    return kept;
+}
+
+ChannelEntry entry_of(const ChannelRecord& record) {
+    const auto value = [&](RecordField field) { return static_cast<std::uint16_t>(field_value(record, field)); };
+    ChannelEntry entry;
+    entry.service_id = value(RecordField::service_id);
+    entry.transport_stream_id = value(RecordField::transport_stream_id);
+    entry.original_network_id = value(RecordField::original_network_id);
+    entry.frequency = value(RecordField::frequency);
+    entry.symbol_rate = value(RecordField::symbol_rate);
+    entry.fec = static_cast<std::uint8_t>(value(RecordField::fec));
+    entry.polarization = static_cast<std::uint8_t>(value(RecordField::polarization));
+    entry.diseqc = static_cast<std::uint8_t>(value(RecordField::diseqc));
+    entry.service_type = static_cast<std::uint8_t>(value(RecordField::service_type));
+    entry.name_length = static_cast<std::uint8_t>(clean_name(record, entry.name));
+    return entry;
+}
+
+std::uint64_t entry_sort_key(const void* element) {
+    const auto& entry = *static_cast<const ChannelEntry*>(element);
+    return std::uint64_t{entry.transport_stream_id} << 16 | entry.service_id;
+}
+
 int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, ByteSink& output,
                                 std::string_view input_name) {
     return guard_conversion(ui, [&] {
-        std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelRecord), nullptr, 0));
+        std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelEntry), nullptr, 0));
         if (!list) throw std::bad_alloc();
         std::string sat_name;
         // Read a whole number of records at a time, so that only the last read can end
@@ -98,8 +130,8 @@ int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, B
         for (;;) {
             const std::size_t got = input.read(block_bytes, block_records * record_size);
             for (std::size_t k = 0; k < got / record_size; ++k, ++entry) {
-                ChannelRecord& record = block[k];
-                if (!prepare_record(record)) {
+                const ChannelRecord& record = block[k];
+                if (!has_magic(record)) {
                     // A read failure further on is what gets reported, as it would if the
                     // file had been read whole before its records were looked at.
                     while (input.read(block_bytes, block_records * record_size) > 0) {
@@ -109,14 +141,15 @@ int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, B
                                                static_cast<int>(entry + 1)));
                     return 0;
                 }
-                if (entry == 0) sat_name = record_name(record);
-                if (!list_add(list.get(), &record, 1)) throw std::bad_alloc();
+                const ChannelEntry channel = entry_of(record);
+                if (entry == 0) sat_name.assign(channel.name, channel.name_length);
+                if (!list_add(list.get(), &channel, 1)) throw std::bad_alloc();
             }
             if (got < block_records * record_size) break;
         }
         if (input.failed()) return 0;  // whoever attached the input reports it
         // An unsorted list written as if sorted would be a failure reported as success.
-        if (list->count > 0 && !list_sort_by_key(list.get(), record_sort_key, 1)) throw std::bad_alloc();
+        if (list->count > 0 && !list_sort_by_key(list.get(), entry_sort_key, 1)) throw std::bad_alloc();
         return write_zapit_xml(ui, output, list.get(), layout, sat_name);
     });
 }

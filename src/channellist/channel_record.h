@@ -9,7 +9,7 @@ namespace quorvel {
 
 inline constexpr std::size_t record_size = 64;
 
-// One record as read from the file; the reader cleans its name in place.
+// One record as it stands in the file.
 struct ChannelRecord {
     unsigned char bytes[record_size];
 };
@@ -100,8 +100,24 @@ void format_field_hex(const ChannelRecord& record, RecordField field, char* out)
 // then left as it was.
 bool prepare_record(ChannelRecord& record);
 
+// The name as prepare_record leaves it, from a record that is not cleaned in place: into
+// out (room for name_length_limit bytes, not zero-terminated); its length.
+std::size_t clean_name(const ChannelRecord& record, char* out);
+
+// What the XML writer needs of a record, its name cleaned: the element of the conversion's
+// list. Much smaller than the record, so a long list takes less fresh memory to hold.
+struct ChannelEntry {
+    std::uint16_t service_id, transport_stream_id, original_network_id, frequency, symbol_rate;
+    std::uint8_t fec, polarization, diseqc, service_type;
+    std::uint8_t name_length;
+    char name[name_length_limit];
+};
+
+// The entry of a record with the magic.
+ChannelEntry entry_of(const ChannelRecord& record);
+
 // What the list is sorted by: the transport stream id, then the service id, both unsigned.
-std::uint64_t record_sort_key(const void* record);
+std::uint64_t entry_sort_key(const void* entry);
 
 // In-place text edits on zero-terminated texts; each returns its text.
 char* remove_char(char* text, int byte_value);

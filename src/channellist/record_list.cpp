@@ -22,11 +22,11 @@ std::size_t bytes_of(const RecordList* list, std::int32_t elements) {
 // A long list fills its blocks whole, so they come in large pages.
 constexpr std::size_t block_bytes = large_page_size;
 
-std::int32_t slots_per_block(const RecordList* list) { return std::int32_t{1} << list->block_bits; }
+std::int32_t slots_per_block(const RecordList* list) { return list->block_slots; }
 
 unsigned char* slot_bytes(RecordList* list, std::uint32_t slot) {
-    const std::uint32_t within = slot & static_cast<std::uint32_t>(slots_per_block(list) - 1);
-    return list->blocks[slot >> list->block_bits].get() + bytes_of(list, static_cast<std::int32_t>(within));
+    const auto per_block = static_cast<std::uint32_t>(list->block_slots);
+    return list->blocks[slot / per_block].get() + bytes_of(list, static_cast<std::int32_t>(slot % per_block));
 }
 
 unsigned char* element_at(RecordList* list, std::int32_t position) {
@@ -66,7 +66,9 @@ RecordList* make_header(std::int32_t element_size, ElementComparator compare, st
     auto* list = new (std::nothrow) RecordList;
     if (!list) return nullptr;
     list->element_size = element_size;
-    list->block_bits = std::bit_width(std::max<std::size_t>(1, block_bytes / static_cast<std::size_t>(element_size))) - 1;
+    // As many as fill a large page: a part of one left unused would cost as much as the rest.
+    list->block_slots = static_cast<std::int32_t>(
+        std::clamp<std::size_t>(block_bytes / static_cast<std::size_t>(element_size), 1, 1 << 20));
     list->compare = compare;
     list->order = order;
     return list;

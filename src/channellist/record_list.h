@@ -29,12 +29,12 @@ struct RecordList {
     ElementComparator compare = nullptr;
     std::int32_t cursor = 0;  // position of the current element; 0 exactly while the list is empty
 
-    // The element copies lie side by side in slots 0 to count - 1, 2 to the power of
-    // block_bits slots to a block, and stay in their slot while positions change: slot_at[position - 1] names
+    // The element copies lie side by side in slots 0 to count - 1, block_slots of them to
+    // a block, and stay in their slot while positions change: slot_at[position - 1] names
     // the slot of the element at a position, so inserting, swapping and sorting move slot
     // numbers only. A full block is never moved or copied: more elements get a new one.
     std::vector<LargeBlock> blocks;
-    int block_bits = 0;
+    std::int32_t block_slots = 1;
     std::unique_ptr<std::uint32_t, FreeBlock> slot_at;  // room for capacity entries
     std::int32_t capacity = 0;
 };

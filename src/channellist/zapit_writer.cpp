@@ -123,15 +123,15 @@ char* put(char* at, std::string_view text) {
 
 char* put_number(char* at, unsigned long value) { return std::to_chars(at, at + 24, value).ptr; }
 
-// The digits of the big-endian value, the way the receiver's own tools print these ids.
-char* put_hex_field(char* at, const ChannelRecord& record, RecordField field) {
-    const unsigned char* bytes = field_bytes(record, field);
-    at = put(at, std::string_view(hex_pairs[bytes[0]].data(), 2));
-    return put(at, std::string_view(hex_pairs[bytes[1]].data(), 2));
+// Four digits, most significant first, the way the receiver's own tools print these ids.
+char* put_hex_id(char* at, std::uint16_t value) {
+    at = put(at, std::string_view(hex_pairs[value >> 8].data(), 2));
+    return put(at, std::string_view(hex_pairs[value & 0xFF].data(), 2));
 }
 
-char* put_escaped(char* at, const char* text) {
-    for (const auto* byte = reinterpret_cast<const unsigned char*>(text); *byte; ++byte) {
+char* put_escaped(char* at, const char* text, std::size_t length) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (const auto* byte = bytes; byte != bytes + length; ++byte) {
         const Escaped& escaped = escapes[*byte];
         // The whole entry goes in and only its length counts: one fixed copy instead of
         // one of varying length, and the room behind the line is there.
@@ -144,33 +144,37 @@ char* put_escaped(char* at, const char* text) {
 // The record holds MHz and kS/s; receivers read kHz and S/s.
 char* put_scaled(char* at, unsigned value) { return put_number(at, value * 1000ul); }
 
-char* put_transponder_line(char* at, const LayoutText& layout, const ChannelRecord& record) {
+char* put_transponder_line(char* at, const LayoutText& layout, const ChannelEntry& entry) {
     at = put(at, "<transponder id=\""sv);
-    at = put_hex_field(at, record, RecordField::transport_stream_id);
+    at = put_hex_id(at, entry.transport_stream_id);
     at = put(at, "\" onid=\""sv);
-    at = put_hex_field(at, record, RecordField::original_network_id);
+    at = put_hex_id(at, entry.original_network_id);
     at = put(at, "\" frequency=\""sv);
-    at = put_scaled(at, field_value(record, RecordField::frequency));
+    at = put_scaled(at, entry.frequency);
     at = put(at, layout.after_frequency);
-    at = put_scaled(at, field_value(record, RecordField::symbol_rate));
+    at = put_scaled(at, entry.symbol_rate);
     at = put(at, "\" fec_inner=\""sv);
-    const unsigned code = field_value(record, RecordField::fec);
+    const unsigned code = entry.fec;
     at = put_number(at, code < layout.fec.size() ? layout.fec[code] : code);
     at = put(at, "\" polarization=\""sv);
-    at = put_number(at, field_value(record, RecordField::polarization));
+    at = put_number(at, entry.polarization);
     return put(at, "\">\r\n"sv);
 }
 
-char* put_channel_line(char* at, const LayoutText& layout, const ChannelRecord& record) {
+char* put_channel_line(char* at, const LayoutText& layout, const ChannelEntry& entry) {
     at = put(at, "\t\t<channel service_id=\""sv);
-    at = put_hex_field(at, record, RecordField::service_id);
+    at = put_hex_id(at, entry.service_id);
     at = put(at, "\" name=\""sv);
-    at = put_escaped(at, record_name(record));
+    at = put_escaped(at, entry.name, entry.name_length);
     at = put(at, "\" service_type=\""sv);
     // Receivers read the service type as hexadecimal.
     at = put(at, layout.service_type_lead);
-    at = put(at, std::string_view(hex_pairs[field_value(record, RecordField::service_type)].data(), 2));
+    at = put(at, std::string_view(hex_pairs[entry.service_type].data(), 2));
     return put(at, layout.channel_end);
+}
+
+const ChannelEntry& entry_at(RecordList* list, std::int32_t position) {
+    return *static_cast<const ChannelEntry*>(list_peek(list, position));
 }
 
 std::string sat_line(const LayoutText& layout, const std::string& sat_name, unsigned diseqc) {
@@ -201,26 +205,25 @@ int write_zapit_xml(Ui& ui, ByteSink& output, RecordList* list, ZapitLayout layo
     BlockBuffer buffer(output);
     // The sat element carries the DiSEqC number of the first record in sorted order; an
     // empty list still gets a complete document.
-    const unsigned diseqc =
-        count > 0 ? field_value(*static_cast<const ChannelRecord*>(list_peek(list, 1)), RecordField::diseqc) : 0;
+    const unsigned diseqc = count > 0 ? entry_at(list, 1).diseqc : 0;
     if (!buffer.append("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<zapit>\r\n"sv) ||
         !buffer.append(sat_line(layout, sat_name, diseqc)))
         return 0;
 
     unsigned previous_tsid = 0;
     for (std::int32_t position = 1; position <= count; ++position) {
-        const auto& record = *static_cast<const ChannelRecord*>(list_peek(list, position));
+        const ChannelEntry& entry = entry_at(list, position);
         // Sorted order jumps about the list's memory, and the wait for each record would
         // dominate: ask for one a few records ahead while this one is written.
         if (position + prefetch_distance <= count) __builtin_prefetch(list_peek(list, position + prefetch_distance));
         char* at = buffer.end();
-        const unsigned tsid = field_value(record, RecordField::transport_stream_id);
+        const unsigned tsid = entry.transport_stream_id;
         if (position == 1 || tsid != previous_tsid) {
             if (position != 1) at = put(at, "</transponder>\r\n"sv);
-            at = put_transponder_line(at, layout, record);
+            at = put_transponder_line(at, layout, entry);
         }
         previous_tsid = tsid;
-        at = put_channel_line(at, layout, record);
+        at = put_channel_line(at, layout, entry);
         if (!buffer.advance(at)) return 0;
     }
     if (count > 0 && !buffer.append("</transponder>\r\n\r\n"sv)) return 0;

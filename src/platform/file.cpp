@@ -16,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr std::size_t buffer_size = 1 << 16;
 constexpr std::intptr_t no_handle = -1;
+constexpr long long writeback_step = 8ll << 20;
 
 FileFaults active_faults;
 
@@ -172,6 +174,14 @@ void os_remove(const std::string& path) { DeleteFileW(wide_temporary(path).c_str
 // MOVEFILE_WRITE_THROUGH has already put the new name on the disk.
 bool os_sync_folder(const std::string&) { return !active_faults.folder_sync_fails; }
 
+// Not mapped on Windows: a read error in a mapped file there is an exception that ends the
+// program, and files on network shares make those likelier.
+void* os_map(std::intptr_t, std::size_t) { return nullptr; }
+void os_unmap(void*, std::size_t) {}
+
+// Windows starts writing dirty pages soon on its own.
+void os_start_writeback(std::intptr_t, long long, long long) {}
+
 #else
 
 std::intptr_t os_open_existing(const std::string& path, bool update) {
@@ -246,6 +256,28 @@ bool os_sync(std::intptr_t handle) {
 #endif
 }
 
+// Starts writing a finished range of the file to the disk without waiting for it.
+void os_start_writeback(std::intptr_t handle, long long from, long long size) {
+#ifdef __linux__
+    ::sync_file_range(static_cast<int>(handle), from, size, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle; (void)from; (void)size;
+#endif
+}
+
+// The first size bytes of a regular file, mapped read-only; null when that fails.
+void* os_map(std::intptr_t handle, std::size_t size) {
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    // Every page is read anyway: set them all up in this one call, not one fault at a time.
+    flags |= MAP_POPULATE;
+#endif
+    void* address = ::mmap(nullptr, size, PROT_READ, flags, static_cast<int>(handle), 0);
+    return address == MAP_FAILED ? nullptr : address;
+}
+
+void os_unmap(void* address, std::size_t size) { ::munmap(address, size); }
+
 bool os_close(std::intptr_t handle) {
     // Never retried after EINTR: the descriptor is gone either way on Linux.
     const bool closed = ::close(static_cast<int>(handle)) == 0;
@@ -297,7 +329,8 @@ struct CleanupSlot {
 };
 CleanupSlot cleanup_slots[cleanup_slot_count];
 
-constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// SIGBUS: a mapped input cut short by another program.
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGBUS};
 
 extern "C" void remove_temporaries_and_end(int signal) {
     const int saved_errno = errno;
@@ -391,6 +424,31 @@ void File::close() {
     // Nothing of ours is buffered for writing, so closing cannot lose a byte.
     if (handle_ != no_handle) os_close(std::exchange(handle_, no_handle));
     begin_ = end_ = 0;
+}
+
+std::optional<FileView> File::map() const {
+    // The fault hook stands in for read(), so a simulated read failure reads.
+    if (handle_ == no_handle || position_ != 0 || begin_ != end_ || active_faults.read_budget >= 0) return std::nullopt;
+    const long long size = os_size(handle_);
+    if (size <= 0 || static_cast<unsigned long long>(size) > SIZE_MAX) return std::nullopt;
+    void* address = os_map(handle_, static_cast<std::size_t>(size));
+    if (!address) return std::nullopt;
+    return FileView(address, static_cast<std::size_t>(size));
+}
+
+FileView::FileView(FileView&& other) noexcept { *this = std::move(other); }
+
+FileView& FileView::operator=(FileView&& other) noexcept {
+    if (this != &other) {
+        if (address_) os_unmap(address_, size_);
+        address_ = std::exchange(other.address_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+FileView::~FileView() {
+    if (address_) os_unmap(address_, size_);
 }
 
 std::size_t File::read_from_system(char* destination, std::size_t size) {
@@ -601,6 +659,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         handle_ = std::exchange(other.handle_, no_handle);
         buffer_ = std::move(other.buffer_);
         used_ = std::exchange(other.used_, 0);
+        written_ = std::exchange(other.written_, 0);
+        started_ = std::exchange(other.started_, 0);
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, {});
         cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
@@ -623,6 +683,7 @@ bool OutputFile::put(const char* bytes, std::size_t size) {
         if (!flush()) return false;
         if (size >= buffer_size) {
             if (!os_write_all(handle_, bytes, size)) error_ = true;
+            written_ += size;
             return !error_;
         }
     }
@@ -653,7 +714,12 @@ bool OutputFile::flush() {
         return false;
     }
     if (used_ > 0 && !os_write_all(handle_, buffer_.get(), used_)) error_ = true;
+    written_ += used_;
     used_ = 0;
+    if (!error_ && !temporary_.empty() && written_ - started_ >= writeback_step) {
+        os_start_writeback(handle_, started_, written_ - started_);
+        started_ = written_;
+    }
     return !error_;
 }
 

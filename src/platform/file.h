@@ -48,6 +48,11 @@ public:
     // Lets the file go before the object ends, so that an output may replace it (Windows
     // refuses to replace an open file). Reads after it fail.
     void close();
+    // The whole file mapped read-only, for a reader that would otherwise copy all of it
+    // into memory of its own: the pages come straight from the system's cache. Empty when
+    // the file cannot be mapped (not a regular file, empty, already read from, or a system
+    // without mappings); read it then.
+    std::optional<class FileView> map() const;
 
 private:
     File(std::intptr_t handle, OpenMode mode);
@@ -102,10 +107,32 @@ private:
     std::intptr_t handle_ = -1;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    long long written_ = 0;
+    long long started_ = 0;
     std::string target_;
     std::string temporary_;  // empty when writing straight into the target
     int cleanup_slot_ = -1;  // where the signal handler finds the temporary's name
     bool error_ = false;
+};
+
+// A read-only mapping of a file's bytes, valid while the object lives (the file itself
+// may be closed meanwhile). Should another program cut the file short while it is mapped,
+// reading the lost part ends the process, as a failing disk would: the outputs' temporary
+// files are removed then as on Ctrl-C.
+class FileView {
+public:
+    FileView(FileView&&) noexcept;
+    FileView& operator=(FileView&&) noexcept;
+    ~FileView();
+
+    std::string_view bytes() const { return {static_cast<const char*>(address_), size_}; }
+
+private:
+    friend class File;
+    FileView(void* address, std::size_t size) : address_(address), size_(size) {}
+
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // A file of the program's own in the system's folder for temporary files (TMPDIR, TEMP or

@@ -10,7 +10,7 @@
 namespace quorvel {
 
 LargeBlock allocate_large_block(std::size_t size, bool large_pages) {
-    if (!large_pages || size < large_page_size) {
+    if (!large_pages || size < large_page_size / 2) {
         constexpr std::size_t line = 64;
         return LargeBlock(static_cast<unsigned char*>(::operator new(size, std::align_val_t{line})),
                           LargeBlockDelete{line});

@@ -20,7 +20,7 @@ struct LargeBlockDelete {
 using LargeBlock = std::unique_ptr<unsigned char[], LargeBlockDelete>;
 
 // At least size bytes, uninitialised; in whole large pages when large_pages is set and the
-// block is no smaller than one. Asking for large pages has the system find (and perhaps
+// block is at least half of one. Asking for large pages has the system find (and perhaps
 // compact) a whole one at the first touch, which only pays for a block that will be filled:
 // a short list keeps to small pages. Throws std::bad_alloc.
 LargeBlock allocate_large_block(std::size_t size, bool large_pages = true);

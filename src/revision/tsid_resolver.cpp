@@ -176,6 +176,10 @@ std::string tsid_of_transponder_line(std::string_view services_line) {
 }
 
 int fill_bouquet_tsids(Ui& ui, std::string_view services, std::string& bouquets) {
+    return fill_bouquet_tsids(ui, ui, services, bouquets);
+}
+
+int fill_bouquet_tsids(Ui& progress, Ui& ui, std::string_view services, std::string& bouquets) {
     return guard_conversion(ui, [&] {
         // The keys first: the index need not compare further than the longest of them.
         struct Lookup {
@@ -198,14 +202,14 @@ int fill_bouquet_tsids(Ui& ui, std::string_view services, std::string& bouquets)
             const std::size_t from = lookup.from;
             const std::string_view line(bouquets.data() + from, lookup.end - from);
             std::string& key = lookup.key;
-            set_status(ui, key);
+            set_status(progress, key);
             const std::int32_t match = index.find(key);
             if (match < 0) continue;
             key += "...FOUND";
-            set_status(ui, key);
+            set_status(progress, key);
             const std::string& tsid = index.tsid_for(match);
             if (tsid.empty()) continue;
-            set_status(ui, tsid);
+            set_status(progress, tsid);
             // Only placeholders are filled: "????" elsewhere, as in a name, is the user's
             // text. Four characters take the place of four, so the file keeps its length.
             for (std::size_t at = find_text(placeholder, line); at != std::string_view::npos;
@@ -234,7 +238,8 @@ void resolve_bouquet_tsids(Ui& ui, const std::string& services_path, const std::
         // Written beside the bouquets file and moved over it, so a failure leaves it as it was.
         auto output = create_reported(ui, bouquets_path);
         if (!output) return 0;
-        std::string services;
+        std::string services_read;
+        std::optional<FileView> services_view;
         {
             auto file = open_reported(ui, services_path, OpenMode::binary_read, messages::input_not_opened);
             if (!file) {
@@ -242,14 +247,18 @@ void resolve_bouquet_tsids(Ui& ui, const std::string& services_path, const std::
                 report_open_placeholders(ui, bouquets);
                 return 0;
             }
-            if (!read_whole(*file, services)) {
+            services_view = file->map();
+            if (!services_view && !read_whole(*file, services_read)) {
                 show_error(ui, messages::input_not_read);
                 return 0;
             }
         }
+        const std::string_view services = services_view ? services_view->bytes() : std::string_view(services_read);
         const std::int32_t open_before = count_open_placeholders(bouquets);
+        // The lookups are shown as they happen, as the search's progress; the line count
+        // and the box of open placeholders claim success, so they wait for the file.
         HeldReports held(ui);
-        if (!fill_bouquet_tsids(held, services, bouquets)) return 0;
+        if (!fill_bouquet_tsids(ui, held, services, bouquets)) return 0;
         // Every fill closes a placeholder; a file with none filled is not rewritten.
         if (count_open_placeholders(bouquets) != open_before) {
             if (!output->write_bytes(bouquets)) {

@@ -21,6 +21,9 @@ void resolve_bouquet_tsids(Ui& ui, const std::string& services_path, const std::
 // update does. The bouquets keep their length. 1 when done, 0 after an error it reported.
 // In both files a line ends at a line feed or at a carriage return that no line feed follows.
 int fill_bouquet_tsids(Ui& ui, std::string_view services, std::string& bouquets);
+// The same with the lookups' progress texts (each key, its "...FOUND", the tsid) shown
+// through progress and everything else through ui.
+int fill_bouquet_tsids(Ui& progress, Ui& ui, std::string_view services, std::string& bouquets);
 
 // Uppercases a to z and the code-page-437 umlauts 0x81, 0x84, 0x94, in place; zero bytes
 // are kept and passed over.

@@ -41,7 +41,7 @@ std::string CliUi::field_text(Window window, int control_id) {
 }
 
 void CliUi::set_field_text(Window window, int control_id, std::string_view text) {
-    fields_[{window, control_id}] = std::string(text);
+    fields_[{window, control_id}].assign(text);
 }
 
 void CliUi::show_message(std::string_view text, MessageIcon icon) {
