@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -72,6 +73,23 @@ TEST(ChannelRecord, NameKeepsAtMost23BytesAndMarkersVanish) {
     std::memcpy(record.bytes, channel_bytes(c).data(), 64);
     ASSERT_TRUE(prepare_record(record));
     EXPECT_STREQ(record_name(record), "Sport 1");
+}
+
+// The conversion cleans names in one pass as it takes each record; it must agree with the
+// cleaning in place, byte for byte, on names of blanks, markers and text in any mix.
+TEST(ChannelRecord, NameCleanedInOnePassEqualsThePreparedName) {
+    std::mt19937 random(11);
+    const unsigned char alphabet[] = {' ', ' ', ' ', 0x86, 0x87, 0xF8, 'A', 'b', '\t', 0x81, 0x20, 0xFF, 0};
+    for (int round = 0; round < 20000; ++round) {
+        ChannelRecord record{};
+        std::memcpy(record.bytes, record_magic, 4);
+        for (std::size_t i = 0; i < 24; ++i)
+            field_bytes(record, RecordField::name)[i] = alphabet[random() % sizeof alphabet];
+        char cleaned[name_length_limit];
+        const std::size_t length = clean_name(record, cleaned);
+        ASSERT_TRUE(prepare_record(record));
+        ASSERT_EQ(std::string(cleaned, length), std::string(record_name(record))) << "round " << round;
+    }
 }
 
 TEST(ChannelRecord, WrongMagicIsRefused) {

@@ -247,10 +247,10 @@ std::string words_of(const std::vector<Item>& items) {
 TEST(RecordList, RandomEditsAgreeWithAPlainArray) {
     // Positions change by moving slot numbers while removals and splits move elements
     // between slots; a plain array with a cursor shows where the two drift apart. Large
-    // elements spread a list over many blocks.
+    // elements spread a list over many blocks, whose number of slots is no power of two.
     std::mt19937 random(7);
     for (int round = 0; round < 40; ++round) {
-        const std::int32_t element_size = round % 2 ? 8000 : sizeof(Item);
+        const std::int32_t element_size = round % 2 ? 100000 : sizeof(Item);
         std::vector<char> element(static_cast<std::size_t>(element_size));
         ListPtr list(list_create(element_size, nullptr, 0));
         std::vector<Item> model;

@@ -124,6 +124,38 @@ TEST(FileRead, InjectedReadFailureIsAnErrorNotAnEnd) {
     EXPECT_FALSE(file->at_end());
 }
 
+TEST(FileMap, GivesTheWholeFileOrNothingWhereItMustBeRead) {
+    TempDir dir;
+    std::string bytes(300000, 'x');
+    bytes[0] = 'a';
+    bytes.back() = 'z';
+    write_file(dir.path("in"), bytes);
+    write_file(dir.path("empty"), "");
+
+    auto file = File::open(dir.path("in"), OpenMode::binary_read);
+    ASSERT_TRUE(file);
+    std::optional<FileView> view = file->map();
+#ifdef _WIN32
+    EXPECT_FALSE(view) << "not mapped on Windows";
+#else
+    ASSERT_TRUE(view);
+    file->close();  // the mapping outlives the open file
+    EXPECT_EQ(view->bytes(), bytes);
+#endif
+
+    auto empty = File::open(dir.path("empty"), OpenMode::binary_read);
+    EXPECT_FALSE(empty->map());
+    auto started = File::open(dir.path("in"), OpenMode::binary_read);
+    char first = 0;
+    ASSERT_EQ(started->read(&first, 1), 1u);
+    EXPECT_FALSE(started->map()) << "a file already read from is read on";
+    {
+        FaultGuard faults({-1, 10});
+        EXPECT_FALSE(File::open(dir.path("in"), OpenMode::binary_read)->map())
+            << "a simulated read failure needs the reads";
+    }
+}
+
 TEST(OutputFile, WritesCrLfAndReplacesTheTargetOnlyOnCommit) {
     TempDir dir;
     const auto target = dir.path("out.xml");
@@ -318,6 +350,35 @@ TEST(OutputFile, CtrlCAndSigtermRemoveTheTemporaryAndEndTheProcessAsTheSignalWou
         EXPECT_EQ(testing::list_folder(dir.root()), "out.xml\n");
         EXPECT_EQ(read_file(target), "precious");
     }
+}
+
+// Another program cuts a mapped input short: reading the lost part ends the process, and
+// the output's temporary goes as it does on Ctrl-C.
+TEST(OutputFile, AMappedInputCutShortEndsTheProcessWithoutATemporaryLeft) {
+    TempDir dir;
+    const auto target = dir.path("out.xml");
+    const auto input = dir.path("in.dvb");
+    write_file(target, "precious");
+    write_file(input, std::string(1 << 20, 'r'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGBUS, SIG_DFL);  // the sanitizers' own handler stands aside, as in a release build
+        ::alarm(20);
+        auto file = File::open(input, OpenMode::binary_read);
+        auto view = file ? file->map() : std::nullopt;
+        auto output = OutputFile::create(target);
+        if (!view || !output || !output->write("partial") || ::truncate(input.c_str(), 0) != 0) ::_exit(3);
+        volatile char last = view->bytes().back();
+        (void)last;
+        ::_exit(4);  // the read above must not come back
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
+    EXPECT_EQ(testing::list_folder(dir.root()), "in.dvb\nout.xml\n");
+    EXPECT_EQ(read_file(target), "precious");
 }
 
 #endif

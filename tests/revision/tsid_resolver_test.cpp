@@ -262,6 +262,12 @@ TEST(TsidResolver, ReadAndWriteFailuresStopTheUpdateAndAreReported) {
         }
         EXPECT_EQ(ui.messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(read_file(dir.path("bouquets.xml")), bouquets) << c.name;
+        // The lookups were shown as they happened; the line count, a claim of success, never.
+        const std::vector<std::string> searching{"searching tsid ... (please wait)"};
+        const std::vector<std::string> progress{"searching tsid ... (please wait)",
+                                                "SERVICE_ID=\"6D66\" NAME=\"EXAMPLE TV\"",
+                                                "SERVICE_ID=\"6D66\" NAME=\"EXAMPLE TV\"...FOUND", "0401"};
+        EXPECT_EQ(ui.status_texts(), c.faults.read_budget >= 0 ? searching : progress) << c.name;
         EXPECT_EQ(testing::list_folder(dir.root()), "bouquets.xml\nservices.xml\n") << c.name;
         EXPECT_EQ(ui.events.back(), (UiEvent{UiEvent::cursor, "arrow"})) << c.name;
     }
