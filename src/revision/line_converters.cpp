@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -187,18 +189,23 @@ struct LineAttributes {
 // look for ("xdiseqc" holds the pattern "diseqc="): such lines take the steps.
 bool read_attributes(std::string_view text, LineAttributes& line) {
     line.all.clear();
+    // The last blank, quote or '=' passed: a name runs from behind it to its '='.
+    std::size_t separator = std::string_view::npos;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
+        if (c == ' ') {
+            separator = at;
+            continue;
+        }
         if (c == '"') {  // a quoted text that is no attribute value: '=' inside it does not count
             at = text.find('"', at + 1);
             if (at == std::string_view::npos) break;
+            separator = at;
             continue;
         }
         if (c != '=') continue;
-        std::size_t blank = at;
-        while (blank > 0 && text[blank - 1] != ' ' && text[blank - 1] != '"' && text[blank - 1] != '=') --blank;
-        if (blank == 0 || blank == at || text[blank - 1] != ' ') return false;
-        --blank;
+        if (separator == std::string_view::npos || separator + 1 == at || text[separator] != ' ') return false;
+        const std::size_t blank = separator;
         if (at + 1 == text.size() || text[at + 1] != '"') return false;
         const std::size_t closing = text.find('"', at + 2);
         if (closing == std::string_view::npos) return false;
@@ -206,13 +213,16 @@ bool read_attributes(std::string_view text, LineAttributes& line) {
         int rule_name = -1;
         for (std::size_t i = 0; i < line.rule_names.size(); ++i) {
             const std::string_view rule = line.rule_names[i];
-            // The last byte first: most names end otherwise, and this runs for every '='.
-            if (name.size() < rule.size() || name.back() != rule.back() || !name.ends_with(rule)) continue;
+            // The last and first bytes first: most names differ there, and this runs for every '='.
+            if (name.size() < rule.size() || name.back() != rule.back() ||
+                name[name.size() - rule.size()] != rule.front() || !name.ends_with(rule))
+                continue;
             if (name.size() != rule.size()) return false;
             rule_name = static_cast<int>(i);
         }
         line.all.push_back({blank, at, closing, name, text.substr(at + 2, closing - at - 2), rule_name});
         at = closing;
+        separator = closing;
     }
     line.first_by_rule_name.fill(nullptr);
     for (const Attribute& a : line.all)
@@ -349,7 +359,11 @@ int convert_line_stream(Ui& ui, RuleSet rules, ByteSource& input, ByteSink& outp
         // than its longest line and two blocks.
         constexpr std::size_t block_size = 1 << 20;
         constexpr std::size_t output_block = 128 << 10;
-        std::string pending;  // read, not yet converted: the start of an unfinished line
+        // Read, not yet converted: the start of an unfinished line, then the next block. Not
+        // a string, which would zero the room for every block before it is read into.
+        std::unique_ptr<char[]> pending;
+        std::size_t pending_room = 0;
+        std::size_t kept = 0;
         std::string converted;
         std::string scratch;
         converted.reserve(output_block + output_block / 2);
@@ -357,12 +371,17 @@ int convert_line_stream(Ui& ui, RuleSet rules, ByteSource& input, ByteSink& outp
         // Small files are the common case: the blocks start small and grow.
         std::size_t want = 64 << 10;
         for (bool at_end = false; !at_end; want = std::min(want * 2, block_size)) {
-            const std::size_t kept = pending.size();
-            pending.resize(kept + want);
-            const std::size_t got = input.read(pending.data() + kept, want);
-            pending.resize(kept + got);
+            if (kept + want > pending_room) {
+                // Room for the next blocks as well; a line longer than a block makes room for
+                // twice itself, so growing it costs no more copying than its own length.
+                pending_room = std::max(kept * 2 + want, std::min(want * 2, block_size));
+                auto grown = std::make_unique_for_overwrite<char[]>(pending_room);
+                if (kept > 0) std::memcpy(grown.get(), pending.get(), kept);
+                pending = std::move(grown);
+            }
+            const std::size_t got = input.read(pending.get() + kept, want);
             at_end = got < want;
-            const std::string_view text = pending;
+            const std::string_view text(pending.get(), kept + got);
             std::size_t from = 0;
             while (from < text.size()) {
                 // What was kept from the last block holds no line feed: a line longer than
@@ -378,7 +397,8 @@ int convert_line_stream(Ui& ui, RuleSet rules, ByteSource& input, ByteSink& outp
                     converted.clear();
                 }
             }
-            pending.erase(0, from);
+            kept = text.size() - from;
+            if (from > 0) std::memmove(pending.get(), pending.get() + from, kept);
         }
         if (!output.write(converted)) return 0;
         set_status(ui, format_text(messages::lines_converted, lines));
