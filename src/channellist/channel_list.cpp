@@ -122,12 +122,18 @@ int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, B
         if (!list) throw std::bad_alloc();
         std::string sat_name;
         // Read a whole number of records at a time, so that only the last read can end
-        // inside one: that short tail is ignored.
-        constexpr std::size_t block_records = 16384;
-        const auto block = std::make_unique_for_overwrite<ChannelRecord[]>(block_records);
-        char* const block_bytes = reinterpret_cast<char*>(block.get());
+        // inside one: that short tail is ignored. Short lists are the common case: the
+        // reads start small and grow.
+        constexpr std::size_t most_block_records = 16384;
+        std::unique_ptr<ChannelRecord[]> block;
+        std::size_t block_records = 0;
         std::size_t entry = 0;
         for (;;) {
+            if (block_records < most_block_records) {
+                block_records = block_records == 0 ? 512 : block_records * 2;
+                block = std::make_unique_for_overwrite<ChannelRecord[]>(block_records);
+            }
+            char* const block_bytes = reinterpret_cast<char*>(block.get());
             const std::size_t got = input.read(block_bytes, block_records * record_size);
             for (std::size_t k = 0; k < got / record_size; ++k, ++entry) {
                 const ChannelRecord& record = block[k];

@@ -24,9 +24,21 @@ constexpr std::size_t block_bytes = large_page_size;
 
 std::int32_t slots_per_block(const RecordList* list) { return list->block_slots; }
 
+// The first block is a small one: most lists are short, and a short list should cost
+// no more memory than it uses, nor a block that large to set up and free.
+std::int32_t first_block_slots(const RecordList* list) { return std::max(1, list->block_slots / 32); }
+
+std::int64_t slots_in_blocks(const RecordList* list, std::size_t blocks) {
+    if (blocks == 0) return 0;
+    return first_block_slots(list) + std::int64_t{slots_per_block(list)} * static_cast<std::int64_t>(blocks - 1);
+}
+
 unsigned char* slot_bytes(RecordList* list, std::uint32_t slot) {
-    const auto per_block = static_cast<std::uint32_t>(list->block_slots);
-    return list->blocks[slot / per_block].get() + bytes_of(list, static_cast<std::int32_t>(slot % per_block));
+    const auto first = static_cast<std::uint32_t>(first_block_slots(list));
+    if (slot < first) return list->blocks[0].get() + bytes_of(list, static_cast<std::int32_t>(slot));
+    const auto per_block = static_cast<std::uint32_t>(slots_per_block(list));
+    const std::uint32_t later = slot - first;
+    return list->blocks[1 + later / per_block].get() + bytes_of(list, static_cast<std::int32_t>(later % per_block));
 }
 
 unsigned char* element_at(RecordList* list, std::int32_t position) {
@@ -45,9 +57,11 @@ bool make_room(RecordList* list, std::int32_t more) {
     if (needed > most || static_cast<std::size_t>(list->element_size) > SIZE_MAX / static_cast<std::size_t>(slots_per_block(list)))
         return false;
     try {
-        while (std::int64_t{slots_per_block(list)} * static_cast<std::int64_t>(list->blocks.size()) < needed)
-            // The first block stays in small pages, so a short list touches only what it uses.
-            list->blocks.push_back(allocate_large_block(bytes_of(list, slots_per_block(list)), !list->blocks.empty()));
+        while (slots_in_blocks(list, list->blocks.size()) < needed) {
+            const bool first = list->blocks.empty();
+            list->blocks.push_back(
+                allocate_large_block(bytes_of(list, first ? first_block_slots(list) : slots_per_block(list)), !first));
+        }
     } catch (const std::bad_alloc&) {
         return false;  // the blocks already made stay for later
     }

@@ -30,7 +30,7 @@ struct RecordList {
     std::int32_t cursor = 0;  // position of the current element; 0 exactly while the list is empty
 
     // The element copies lie side by side in slots 0 to count - 1, block_slots of them to
-    // a block, and stay in their slot while positions change: slot_at[position - 1] names
+    // a block (a thirty-second of that to the first one), and stay in their slot while positions change: slot_at[position - 1] names
     // the slot of the element at a position, so inserting, swapping and sorting move slot
     // numbers only. A full block is never moved or copied: more elements get a new one.
     std::vector<LargeBlock> blocks;
