@@ -215,7 +215,12 @@ int write_zapit_xml(Ui& ui, ByteSink& output, RecordList* list, ZapitLayout layo
         const ChannelEntry& entry = entry_at(list, position);
         // Sorted order jumps about the list's memory, and the wait for each record would
         // dominate: ask for one a few records ahead while this one is written.
-        if (position + prefetch_distance <= count) __builtin_prefetch(list_peek(list, position + prefetch_distance));
+        if (position + prefetch_distance <= count) {
+            // An entry may straddle two cache lines: ask for both.
+            const auto* ahead = static_cast<const char*>(list_peek(list, position + prefetch_distance));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(ChannelEntry) - 1);
+        }
         char* at = buffer.end();
         const unsigned tsid = entry.transport_stream_id;
         if (position == 1 || tsid != previous_tsid) {
