@@ -68,10 +68,17 @@ bool make_room(RecordList* list, std::int32_t more) {
     if (needed <= list->capacity) return true;
     const auto capacity = static_cast<std::int32_t>(
         std::min(std::max<std::int64_t>({needed, std::int64_t{list->capacity} * 2, 16}), most));
-    void* grown = std::realloc(list->slot_at.get(), static_cast<std::size_t>(capacity) * sizeof(std::uint32_t));
-    if (!grown) return false;
-    (void)list->slot_at.release();
-    list->slot_at.reset(static_cast<std::uint32_t*>(grown));
+    // A long list's positions come in large pages too, which takes the system a few
+    // hundred page faults fewer per megabyte.
+    LargeBlock grown;
+    try {
+        grown = allocate_large_block(static_cast<std::size_t>(capacity) * sizeof(std::uint32_t));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (list->count > 0) std::memcpy(grown.get(), list->slot_at.get(), static_cast<std::size_t>(list->count) * sizeof(std::uint32_t));
+    const LargeBlockDelete deleter = grown.get_deleter();
+    list->slot_at = std::unique_ptr<std::uint32_t[], LargeBlockDelete>(reinterpret_cast<std::uint32_t*>(grown.release()), deleter);
     list->capacity = capacity;
     return true;
 }

@@ -18,10 +18,6 @@ using ElementVisitor = int (*)(const void* element);
 // A number that orders elements as the caller wants them sorted.
 using ElementKey = std::uint64_t (*)(const void* element);
 
-struct FreeBlock {
-    void operator()(void* block) const { std::free(block); }
-};
-
 struct RecordList {
     std::int32_t count = 0;
     std::int32_t order = 0;  // kept by list_insert_sorted: 0 none, >0 ascending, <0 descending
@@ -35,7 +31,7 @@ struct RecordList {
     // numbers only. A full block is never moved or copied: more elements get a new one.
     std::vector<LargeBlock> blocks;
     std::int32_t block_slots = 1;
-    std::unique_ptr<std::uint32_t, FreeBlock> slot_at;  // room for capacity entries
+    std::unique_ptr<std::uint32_t[], LargeBlockDelete> slot_at;  // room for capacity entries
     std::int32_t capacity = 0;
 };
 
