@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <exception>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -170,25 +172,31 @@ bool sort_if_keys_differ(std::uint64_t* values, int shift, std::int32_t lo, std:
 // exactly as their elements would. Positions are 1-based. The pivot is the key at the
 // middle, taken once; the scans need no bounds, since integer keys are always consistent
 // and the pivot stops them inside lo..hi.
+// One partitioning of lo..hi around the key at its middle: lo..j and i..hi are left to sort.
+void partition(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t hi, std::int32_t& i, std::int32_t& j) {
+    const std::uint64_t pivot = values[lo + (hi - lo) / 2 - 1] >> shift;
+    i = lo;
+    j = hi;
+    if (hi - lo >= 32) exchange_in_blocks(values, shift, pivot, i, j);
+    // lo <= hi, so this makes at least one pass, as the loop's first pass is unconditional.
+    while (i <= j) {
+        while (values[i - 1] >> shift < pivot) ++i;
+        while (values[j - 1] >> shift > pivot) --j;
+        if (i <= j) {
+            std::swap(values[i - 1], values[j - 1]);
+            ++i;
+            --j;
+        }
+    }
+}
+
 void sort_range(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t hi) {
     // The two sub-ranges are disjoint, so sorting them in either order gives the same
     // result; recursing into the smaller one keeps the stack shallow on any input.
     for (;;) {
         if (sort_if_keys_differ(values, shift, lo, hi)) return;
-        const std::uint64_t pivot = values[lo + (hi - lo) / 2 - 1] >> shift;
-        std::int32_t i = lo;
-        std::int32_t j = hi;
-        if (hi - lo >= 32) exchange_in_blocks(values, shift, pivot, i, j);
-        // lo <= hi, so this makes at least one pass, as the loop's first pass is unconditional.
-        while (i <= j) {
-            while (values[i - 1] >> shift < pivot) ++i;
-            while (values[j - 1] >> shift > pivot) --j;
-            if (i <= j) {
-                std::swap(values[i - 1], values[j - 1]);
-                ++i;
-                --j;
-            }
-        }
+        std::int32_t i, j;
+        partition(values, shift, lo, hi, i, j);
         const bool left = lo < j;
         const bool right = i < hi;
         if (left && right) {
@@ -207,6 +215,61 @@ void sort_range(std::uint64_t* values, int shift, std::int32_t lo, std::int32_t 
             return;
         }
     }
+}
+
+// The same for the whole list. Each partitioning leaves two ranges that never meet
+// again, so a long list is partitioned until it falls into pieces that share out evenly
+// between two threads, and each thread sorts its pieces: the same result as sorting them
+// one after the other, in little more than half the time where a processor is free.
+void sort_all(std::uint64_t* values, int shift, std::int32_t count) {
+    constexpr std::int32_t worth_a_thread = 1 << 18;
+    if (count < worth_a_thread || std::thread::hardware_concurrency() < 2) {
+        sort_range(values, shift, 1, count);
+        return;
+    }
+    struct Range {
+        std::int32_t lo, hi;
+        std::int32_t size() const { return hi - lo + 1; }
+    };
+    constexpr std::size_t most_pieces = 16;
+    Range pieces[most_pieces] = {{1, count}};
+    std::size_t piece_count = 1;
+    // The largest piece is split until none holds more than a third of the list.
+    while (piece_count + 1 < most_pieces) {
+        Range* largest = std::max_element(pieces, pieces + piece_count,
+                                          [](const Range& a, const Range& b) { return a.size() < b.size(); });
+        if (largest->size() <= count / 3) break;
+        const Range whole = *largest;
+        std::int32_t i, j;
+        partition(values, shift, whole.lo, whole.hi, i, j);
+        *largest = pieces[--piece_count];  // what lies between j and i is in its place
+        if (whole.lo < j) pieces[piece_count++] = {whole.lo, j};
+        if (i < whole.hi) pieces[piece_count++] = {i, whole.hi};
+    }
+    // Largest first, each to the thread with less to do so far.
+    std::sort(pieces, pieces + piece_count, [](const Range& a, const Range& b) { return a.size() > b.size(); });
+    Range shares[2][most_pieces];
+    std::size_t share_count[2] = {0, 0};
+    std::int64_t share_size[2] = {0, 0};
+    for (std::size_t k = 0; k < piece_count; ++k) {
+        const int to = share_size[1] < share_size[0] ? 1 : 0;
+        shares[to][share_count[to]++] = pieces[k];
+        share_size[to] += pieces[k].size();
+    }
+    const auto sort_share = [&](int which) {
+        for (std::size_t k = 0; k < share_count[which]; ++k)
+            sort_range(values, shift, shares[which][k].lo, shares[which][k].hi);
+    };
+    std::thread helper;
+    if (share_count[1] > 0) {
+        try {
+            helper = std::thread(sort_share, 1);
+        } catch (const std::exception&) {
+            sort_share(1);  // no thread to be had: one after the other
+        }
+    }
+    sort_share(0);
+    if (helper.joinable()) helper.join();
 }
 
 // Replaces keys that do not fit beside the positions with their rank among the distinct
@@ -294,7 +357,7 @@ int list_sort_by_key(RecordList* list, ElementKey key_of, int direction) {
         const std::uint64_t key = direction > 0 ? values[k] : highest - values[k];
         values[k] = key << shift | k;
     }
-    sort_range(values, shift, 1, list->count);
+    sort_all(values, shift, list->count);
 
     const std::uint64_t old_position = (std::uint64_t{1} << shift) - 1;
     std::uint32_t* slot_at = list->slot_at.get();

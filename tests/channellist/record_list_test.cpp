@@ -238,6 +238,59 @@ TEST(RecordList, SortMatchesTheDescribedQuicksortOnManyListsWithEqualKeys) {
     }
 }
 
+// A long list is sorted in pieces on two threads; the pieces must come out exactly as the
+// one quicksort over the whole list leaves them, equal keys included.
+TEST(RecordList, ALongListMatchesTheDescribedQuicksortToo) {
+    struct Numbered {
+        std::uint32_t key, number;
+    };
+    const auto key_of = [](const void* element) -> std::uint64_t { return static_cast<const Numbered*>(element)->key; };
+    // The described quicksort, as model_sort above, over these elements.
+    struct Model {
+        std::vector<Numbered>& v;
+        int d;
+        void sort(int lo, int hi) {
+            int pivot = (lo + hi) / 2;
+            int i = lo, j = hi;
+            auto cmp = [&](int p) {
+                const std::uint32_t a = v[p - 1].key, b = v[pivot - 1].key;
+                return a < b ? -1 : a > b ? 1 : 0;
+            };
+            do {
+                while (d > 0 ? cmp(i) < 0 : cmp(i) > 0) ++i;
+                while (d > 0 ? cmp(j) > 0 : cmp(j) < 0) --j;
+                if (i <= j) {
+                    std::swap(v[i - 1], v[j - 1]);
+                    if (pivot == i) pivot = j;
+                    else if (pivot == j) pivot = i;
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (lo < j) sort(lo, j);
+            if (i < hi) sort(i, hi);
+        }
+    };
+    std::mt19937 random(99);
+    for (const int direction : {1, -1}) {
+        const int n = 400000;
+        std::vector<Numbered> items;
+        ListPtr list(list_create(sizeof(Numbered), nullptr, 0));
+        for (int k = 0; k < n; ++k) {
+            // Keys repeat about eight times each, as channels do on their transponders.
+            const Numbered item{static_cast<std::uint32_t>(random() % (n / 8)), static_cast<std::uint32_t>(k)};
+            items.push_back(item);
+            ASSERT_EQ(list_add(list.get(), &item, 1), 1);
+        }
+        Model{items, direction}.sort(1, n);
+        ASSERT_EQ(list_sort_by_key(list.get(), key_of, direction), 1);
+        for (int p = 1; p <= n; ++p) {
+            const auto* item = static_cast<const Numbered*>(list_peek(list.get(), p));
+            ASSERT_EQ(item->number, items[p - 1].number) << "direction " << direction << ", position " << p;
+        }
+    }
+}
+
 std::string words_of(const std::vector<Item>& items) {
     std::string words;
     for (const Item& item : items) words += (words.empty() ? "" : " ") + word_of(&item);
