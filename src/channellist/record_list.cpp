@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
-#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
