@@ -2,11 +2,15 @@
 #include "convert/opening.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "convert/control_ids.h"
 #include "convert/messages.h"
@@ -144,6 +148,91 @@ private:
     OutputFile& file_;
 };
 
+// Hands a conversion's output to the file from a second thread, a block at a time, so
+// that making the next block and the system's copy of the last one into its cache go on
+// side by side. Only the second thread writes to the target until finish() returns. An
+// output of less than one block never starts the thread.
+class BackgroundSink : public ByteSink {
+public:
+    explicit BackgroundSink(ByteSink& target) : target_(target) {}
+    BackgroundSink(const BackgroundSink&) = delete;
+    BackgroundSink& operator=(const BackgroundSink&) = delete;
+    ~BackgroundSink() override { stop(); }
+
+    bool write(std::string_view bytes) override {
+        if (failed_) return false;
+        filling_.append(bytes);
+        if (filling_.size() >= block_size) hand_over();
+        return !failed_;
+    }
+
+    // Everything written so far on its way into the target, and the thread gone. False
+    // when any of it could not be written.
+    bool finish() {
+        if (!filling_.empty() && !failed_) hand_over();
+        stop();
+        return !failed_;
+    }
+
+private:
+    static constexpr std::size_t block_size = std::size_t{256} << 10;
+
+    void hand_over() {
+        if (!thread_.joinable() && !no_thread_) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::exception&) {
+                no_thread_ = true;
+            }
+        }
+        if (no_thread_) {
+            if (!target_.write(filling_)) failed_ = true;
+        } else {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !busy_; });
+            std::swap(filling_, handed_);
+            busy_ = true;
+            changed_.notify_all();
+        }
+        filling_.clear();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return busy_ || done_; });
+            if (!busy_) return;  // done, and nothing left
+            lock.unlock();
+            if (!failed_ && !target_.write(handed_)) failed_ = true;
+            lock.lock();
+            handed_.clear();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    ByteSink& target_;
+    std::string filling_;  // the conversion's side
+    std::string handed_;   // the thread's side
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool busy_ = false;  // handed_ holds a block not yet written
+    bool done_ = false;  // no block will follow
+    bool no_thread_ = false;
+    std::atomic<bool> failed_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
 int convert_file_streamed(Ui& ui, const std::string& input_path, const std::string& output_path,
@@ -160,7 +249,9 @@ int convert_file_streamed(Ui& ui, const std::string& input_path, const std::stri
             File source_file = std::move(files->input);
             FileSource source(source_file);
             OutputSink sink(files->output);
-            result = conversion(held, source, sink);
+            BackgroundSink background(sink);
+            result = conversion(held, source, background);
+            if (!background.finish()) result = 0;  // the output's error tells the rest
             read_failed = source.failed();
         }
         if (read_failed) {

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include "channellist/channel_fixture.h"
+#include "channellist/channel_list.h"
 #include "convert/messages.h"
 #include "dispatch/conversion.h"
+#include "revision/line_converters.h"
 #include "revision/tsid_resolver.h"
 #include "revision/zapit_fixtures.h"
 #include "support/fake_ui.h"
@@ -128,6 +130,55 @@ TEST(DurableOutput, EveryFailureOfEveryConverterIsReportedAndKeepsTheOutputPath)
                     EXPECT_EQ(list_folder(dir.root()), "in\n");
                 }
             }
+        }
+    }
+}
+
+// Outputs of many blocks are written from a second thread while the next blocks are made:
+// the file gets exactly the bytes the conversion on memory gives, and a disk that fills up
+// or an input that stops being readable half way ends as it does for a small output.
+TEST(DurableOutput, LargeOutputsWrittenAlongsideTheConversionKeepTheirGuarantees) {
+    std::string channel_list;
+    for (int k = 0; k < 20000; ++k) {
+        testing::Channel channel;
+        channel.sid = static_cast<std::uint16_t>(k * 7);
+        channel.tsid = static_cast<std::uint16_t>(k % 977);
+        channel_list += testing::channel_bytes(channel);
+    }
+    std::string services = "<zapit>\n";
+    for (int k = 0; k < 20000; ++k) services += testing::services_old.substr(testing::services_old.find("\t\t<transponder"));
+    struct Large {
+        int id;
+        const char* name;
+        const std::string& input;
+        std::string expected;
+    };
+    std::vector<Large> cases{{dvb_to_xml_new, "channel list", channel_list, {}},
+                             {services_old_to_new, "services", services, {}}};
+    FakeUi memory;
+    ASSERT_EQ(convert_channel_list_bytes(memory, channel_list, ZapitLayout::new_layout, cases[0].expected), 1);
+    ASSERT_EQ(convert_lines(memory, RuleSet::services_old_to_new, services, cases[1].expected), 1);
+    for (const Large& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.expected.size(), 1000000u) << "several blocks";
+        TempDir dir;
+        write_file(dir.path("in"), c.input);
+        write_file(dir.path("out.xml"), previous_output);
+        EXPECT_TRUE(press_convert(c.id, dir.path("in"), dir.path("out.xml")).messages().empty());
+        EXPECT_EQ(read_file(dir.path("out.xml")), c.expected);
+
+        for (const Fault& fault : {Fault{"disk full half way", {.write_budget = 700000}, messages::output_not_written},
+                                   Fault{"input unreadable half way", {.read_budget = 600000}, messages::input_not_read}}) {
+            SCOPED_TRACE(fault.name);
+            write_file(dir.path("out.xml"), previous_output);
+            FakeUi ui;
+            {
+                FaultGuard guard(fault.faults);
+                ui = press_convert(c.id, dir.path("in"), dir.path("out.xml"));
+            }
+            EXPECT_EQ(ui.messages(), std::vector<std::string>{std::string(fault.message)});
+            EXPECT_EQ(read_file(dir.path("out.xml")), previous_output);
+            EXPECT_EQ(list_folder(dir.root()), "in\nout.xml\n");
         }
     }
 }
