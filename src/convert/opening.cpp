@@ -150,8 +150,9 @@ private:
 
 // Hands a conversion's output to the file from a second thread, a block at a time, so
 // that making the next block and the system's copy of the last one into its cache go on
-// side by side. Only the second thread writes to the target until finish() returns. An
-// output of less than one block never starts the thread.
+// side by side. Only the second thread writes to the target until finish() returns. The
+// first megabytes go straight to the target: starting a thread and handing blocks over
+// costs more than it saves on all but large outputs.
 class BackgroundSink : public ByteSink {
 public:
     explicit BackgroundSink(ByteSink& target) : target_(target) {}
@@ -161,6 +162,11 @@ public:
 
     bool write(std::string_view bytes) override {
         if (failed_) return false;
+        if (straight_ < start_after) {
+            straight_ += bytes.size();
+            if (!target_.write(bytes)) failed_ = true;
+            return !failed_;
+        }
         filling_.append(bytes);
         if (filling_.size() >= block_size) hand_over();
         return !failed_;
@@ -176,6 +182,7 @@ public:
 
 private:
     static constexpr std::size_t block_size = std::size_t{256} << 10;
+    static constexpr std::size_t start_after = std::size_t{16} << 20;
 
     void hand_over() {
         if (!thread_.joinable() && !no_thread_) {
@@ -222,6 +229,7 @@ private:
     }
 
     ByteSink& target_;
+    std::size_t straight_ = 0;  // bytes written straight to the target
     std::string filling_;  // the conversion's side
     std::string handed_;   // the thread's side
     std::mutex mutex_;

@@ -134,19 +134,19 @@ TEST(DurableOutput, EveryFailureOfEveryConverterIsReportedAndKeepsTheOutputPath)
     }
 }
 
-// Outputs of many blocks are written from a second thread while the next blocks are made:
-// the file gets exactly the bytes the conversion on memory gives, and a disk that fills up
-// or an input that stops being readable half way ends as it does for a small output.
+// Large outputs are written from a second thread while the next blocks are made: the file
+// gets exactly the bytes the conversion on memory gives, and a disk that fills up or an
+// input that stops being readable late ends as it does for a small output.
 TEST(DurableOutput, LargeOutputsWrittenAlongsideTheConversionKeepTheirGuarantees) {
     std::string channel_list;
-    for (int k = 0; k < 20000; ++k) {
+    for (int k = 0; k < 320000; ++k) {
         testing::Channel channel;
         channel.sid = static_cast<std::uint16_t>(k * 7);
         channel.tsid = static_cast<std::uint16_t>(k % 977);
         channel_list += testing::channel_bytes(channel);
     }
     std::string services = "<zapit>\n";
-    for (int k = 0; k < 20000; ++k) services += testing::services_old.substr(testing::services_old.find("\t\t<transponder"));
+    for (int k = 0; k < 50000; ++k) services += testing::services_old.substr(testing::services_old.find("\t\t<transponder"));
     struct Large {
         int id;
         const char* name;
@@ -160,15 +160,18 @@ TEST(DurableOutput, LargeOutputsWrittenAlongsideTheConversionKeepTheirGuarantees
     ASSERT_EQ(convert_lines(memory, RuleSet::services_old_to_new, services, cases[1].expected), 1);
     for (const Large& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_GT(c.expected.size(), 1000000u) << "several blocks";
+        ASSERT_GT(c.expected.size(), 20000000u) << "enough for the second thread to start";
         TempDir dir;
         write_file(dir.path("in"), c.input);
         write_file(dir.path("out.xml"), previous_output);
         EXPECT_TRUE(press_convert(c.id, dir.path("in"), dir.path("out.xml")).messages().empty());
         EXPECT_EQ(read_file(dir.path("out.xml")), c.expected);
 
-        for (const Fault& fault : {Fault{"disk full half way", {.write_budget = 700000}, messages::output_not_written},
-                                   Fault{"input unreadable half way", {.read_budget = 600000}, messages::input_not_read}}) {
+        // Near the end, where the second thread does the writing.
+        const auto written = static_cast<long long>(c.expected.size()) - 100000;
+        const auto read = static_cast<long long>(c.input.size()) - 10000;
+        for (const Fault& fault : {Fault{"disk full near the end", {.write_budget = written}, messages::output_not_written},
+                                   Fault{"input unreadable near the end", {.read_budget = read}, messages::input_not_read}}) {
             SCOPED_TRACE(fault.name);
             write_file(dir.path("out.xml"), previous_output);
             FakeUi ui;
