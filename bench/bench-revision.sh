@@ -41,6 +41,9 @@ compare() {
     measure "$@" >> "$data/convert.txt"
     measure "${durable_copy[@]}" "$output" "$data/copy.xml" >> "$data/copy.txt"
     measure "${plain_copy[@]}" "$output" "$data/copy.xml" >> "$data/plain.txt"
+    # The plain copy leaves its bytes for the system to write out later; untimed, they go
+    # now, or the next run's sync would wait behind them.
+    sync "$data/copy.xml"
   done
   local t peak t_copy t_plain
   t=$(cut -d' ' -f1 "$data/convert.txt" | median)
