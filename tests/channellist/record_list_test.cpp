@@ -185,10 +185,11 @@ TEST(RecordList, SortLeavesEqualKeysInThePartitioningOrder) {
 // The quicksort as it is described, step for step, over the elements themselves: 1-based
 // positions, the pivot a reference to the middle element that follows it through the
 // exchanges, unbounded scans, and the comparator called with the scanned element first.
-void model_sort(std::vector<Item>& v, int lo, int hi, int d) {
+template <typename Element, typename Compare>
+void model_sort(std::vector<Element>& v, int lo, int hi, int d, Compare compare) {
     int pivot = (lo + hi) / 2;
     int i = lo, j = hi;
-    auto cmp = [&](int p) { return compare_items(&v[p - 1], &v[pivot - 1]); };
+    auto cmp = [&](int p) { return compare(v[p - 1], v[pivot - 1]); };
     do {
         while (d > 0 ? cmp(i) < 0 : cmp(i) > 0) ++i;
         while (d > 0 ? cmp(j) > 0 : cmp(j) < 0) --j;
@@ -200,8 +201,12 @@ void model_sort(std::vector<Item>& v, int lo, int hi, int d) {
             --j;
         }
     } while (i <= j);
-    if (lo < j) model_sort(v, lo, j, d);
-    if (i < hi) model_sort(v, i, hi, d);
+    if (lo < j) model_sort(v, lo, j, d, compare);
+    if (i < hi) model_sort(v, i, hi, d, compare);
+}
+
+void model_sort(std::vector<Item>& v, int lo, int hi, int d) {
+    model_sort(v, lo, hi, d, [](const Item& a, const Item& b) { return compare_items(&a, &b); });
 }
 
 // Keys far apart and far above the positions packed beside them: the same order as the
@@ -245,32 +250,6 @@ TEST(RecordList, ALongListMatchesTheDescribedQuicksortToo) {
         std::uint32_t key, number;
     };
     const auto key_of = [](const void* element) -> std::uint64_t { return static_cast<const Numbered*>(element)->key; };
-    // The described quicksort, as model_sort above, over these elements.
-    struct Model {
-        std::vector<Numbered>& v;
-        int d;
-        void sort(int lo, int hi) {
-            int pivot = (lo + hi) / 2;
-            int i = lo, j = hi;
-            auto cmp = [&](int p) {
-                const std::uint32_t a = v[p - 1].key, b = v[pivot - 1].key;
-                return a < b ? -1 : a > b ? 1 : 0;
-            };
-            do {
-                while (d > 0 ? cmp(i) < 0 : cmp(i) > 0) ++i;
-                while (d > 0 ? cmp(j) > 0 : cmp(j) < 0) --j;
-                if (i <= j) {
-                    std::swap(v[i - 1], v[j - 1]);
-                    if (pivot == i) pivot = j;
-                    else if (pivot == j) pivot = i;
-                    ++i;
-                    --j;
-                }
-            } while (i <= j);
-            if (lo < j) sort(lo, j);
-            if (i < hi) sort(i, hi);
-        }
-    };
     std::mt19937 random(99);
     for (const int direction : {1, -1}) {
         const int n = 400000;
@@ -282,7 +261,9 @@ TEST(RecordList, ALongListMatchesTheDescribedQuicksortToo) {
             items.push_back(item);
             ASSERT_EQ(list_add(list.get(), &item, 1), 1);
         }
-        Model{items, direction}.sort(1, n);
+        model_sort(items, 1, n, direction, [](const Numbered& a, const Numbered& b) {
+            return a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
+        });
         ASSERT_EQ(list_sort_by_key(list.get(), key_of, direction), 1);
         for (int p = 1; p <= n; ++p) {
             const auto* item = static_cast<const Numbered*>(list_peek(list.get(), p));
