@@ -2,17 +2,20 @@
 #include "api4/api4_export.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <numeric>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "api4/legacy_xml.h"
 #include "api4/position.h"
+#include "channellist/channel_list.h"
 #include "channellist/channel_record.h"
+#include "channellist/record_list.h"
+#include "convert/control_ids.h"
 #include "convert/messages.h"
 #include "convert/opening.h"
 
@@ -66,51 +69,49 @@ unsigned fec_from_record(unsigned code) {
     }
 }
 
+struct ListDeleter {
+    void operator()(RecordList* list) const { list_destroy(list); }
+};
+
 bool read_dvb_list(const Api4Source& source, Api4Sat& sat, std::string& error) {
-    std::vector<ChannelRecord> records;
-    records.reserve(source.bytes.size() / record_size);
+    std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelEntry), nullptr, 0));
+    if (!list) throw std::bad_alloc();
     // A shorter tail is no record, as in the channel-list conversion.
     for (std::size_t at = 0; at + record_size <= source.bytes.size(); at += record_size) {
-        ChannelRecord record{};
+        ChannelRecord record;
         std::memcpy(record.bytes, source.bytes.data() + at, record_size);
         if (!prepare_record(record)) {
             error = format_text(messages::invalid_entry, std::string(source.name).c_str(),
-                                static_cast<int>(records.size() + 1));
+                                static_cast<int>(at / record_size + 1));
             return false;
         }
-        records.push_back(record);
+        const ChannelEntry entry = entry_of(record);
+        if (at == 0)
+            sat.name = entry.name_length == 0 ? std::string(unnamed_list)
+                                              : api4_name(latin1_to_utf8({entry.name, entry.name_length}));
+        if (!list_add(list.get(), &entry, 1)) throw std::bad_alloc();
     }
-    sat.name = records.empty() || record_name(records.front())[0] == '\0'
-                   ? std::string(unnamed_list)
-                   : api4_name(latin1_to_utf8(record_name(records.front())));
+    if (list->count == 0) sat.name = unnamed_list;
 
-    // Grouped by transport stream in the order the channel-list conversion writes them,
-    // so the same list gives the same file whichever way it comes.
-    std::vector<std::size_t> order(records.size());
-    std::iota(order.begin(), order.end(), 0);
-    auto key = [&](std::size_t i) {
-        return std::pair{field_value(records[i], RecordField::transport_stream_id),
-                         field_value(records[i], RecordField::service_id)};
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-
-    for (std::size_t index : order) {
-        const ChannelRecord& record = records[index];
-        const unsigned tsid = field_value(record, RecordField::transport_stream_id);
-        if (sat.transponders.empty() || sat.transponders.back().transport_stream_id != tsid) {
+    // The channel-list conversion's own order, equal keys included: the receiver keeps one
+    // channel of an id, so the same list must give the same file whichever way it comes.
+    if (!sort_channel_entries(list.get())) throw std::bad_alloc();
+    for (std::int32_t position = 1; position <= list->count; ++position) {
+        const auto& entry = *static_cast<const ChannelEntry*>(list_peek(list.get(), position));
+        if (sat.transponders.empty() || sat.transponders.back().transport_stream_id != entry.transport_stream_id) {
             Api4Transponder ts;
-            ts.transport_stream_id = tsid;
-            ts.original_network_id = field_value(record, RecordField::original_network_id);
-            ts.frequency_khz = field_value(record, RecordField::frequency) * 1000u;
-            ts.symbol_rate = field_value(record, RecordField::symbol_rate) * 1000u;
-            ts.fec = fec_from_record(field_value(record, RecordField::fec));
-            ts.polarization = field_value(record, RecordField::polarization);
+            ts.transport_stream_id = entry.transport_stream_id;
+            ts.original_network_id = entry.original_network_id;
+            ts.frequency_khz = entry.frequency * 1000u;
+            ts.symbol_rate = entry.symbol_rate * 1000u;
+            ts.fec = fec_from_record(entry.fec);
+            ts.polarization = entry.polarization;
             sat.transponders.push_back(std::move(ts));
         }
         Api4Service service;
-        service.service_id = field_value(record, RecordField::service_id);
-        service.name = api4_name(latin1_to_utf8(record_name(record)));
-        service.service_type = field_value(record, RecordField::service_type);
+        service.service_id = entry.service_id;
+        service.name = api4_name(latin1_to_utf8({entry.name, entry.name_length}));
+        service.service_type = entry.service_type;
         sat.transponders.back().services.push_back(std::move(service));
     }
     return true;
@@ -238,9 +239,7 @@ void resolve_bouquets(const std::vector<LegacyBouquet>& sources, Api4ChannelList
 }
 
 std::string position_error(std::string_view position) {
-    if (position.empty())
-        return "ERROR:\r\n\r\nNo satellite position given: the receiver needs it, as 19.2E, 13E, 30.0W or in "
-               "tenths of a degree (192, -300) !";
+    if (position.empty()) return std::string(messages::no_position);
     if (!parse_position(position))
         return format_text("ERROR:\r\n\r\nThe satellite position '%.*s' is not valid: write it as 19.2E, 13E, "
                            "30.0W or in tenths of a degree (192, -300), at most 180 degrees East or West !",
@@ -365,17 +364,31 @@ std::optional<OutputFile> create_output(Ui& ui, const std::string& path) {
     return output;
 }
 
+// A file in the folder, as bytes: paths are the system's bytes on every platform (the ANSI
+// code page on Windows), which a conversion through a path type would not keep.
+std::string path_in_folder(const std::string& folder, const char* name) {
+#ifdef _WIN32
+    constexpr char separator = '\\';
+#else
+    constexpr char separator = '/';
+#endif
+    std::string path = folder;
+    if (path.back() != '/' && path.back() != separator) path += separator;
+    return path + name;
+}
+
 int run_export(Ui& ui, const Api4Paths& paths) {
-    if (const std::string problem = position_error(paths.position); !problem.empty()) {
-        show_error(ui, problem);
-        return 0;
-    }
+    // In the order the export dialog lists the fields.
     if (paths.input.empty()) {
         show_error(ui, messages::no_input);
         return 0;
     }
+    if (const std::string problem = position_error(paths.position); !problem.empty()) {
+        show_error(ui, problem);
+        return 0;
+    }
     if (paths.output_folder.empty()) {
-        show_error(ui, messages::no_output);
+        show_error(ui, messages::no_output_folder);
         return 0;
     }
 
@@ -399,12 +412,11 @@ int run_export(Ui& ui, const Api4Paths& paths) {
     }
 
     // Both files are complete on disk before either replaces its target.
-    const std::filesystem::path folder(paths.output_folder);
-    auto services_output = create_output(ui, (folder / api4_services_name).string());
+    auto services_output = create_output(ui, path_in_folder(paths.output_folder, api4_services_name));
     if (!services_output) return 0;
     std::optional<OutputFile> bouquets_output;
     if (request.bouquets) {
-        bouquets_output = create_output(ui, (folder / api4_bouquets_name).string());
+        bouquets_output = create_output(ui, path_in_folder(paths.output_folder, api4_bouquets_name));
         if (!bouquets_output) return 0;
         bouquets_output->write_bytes(documents.bouquets);
     }
@@ -418,7 +430,9 @@ int run_export(Ui& ui, const Api4Paths& paths) {
     if (!commit_output(ui, *services_output)) return 0;
     if (bouquets_output && !commit_output(ui, *bouquets_output)) return 0;
 
-    set_status(ui, api4_summary(documents.counts, request.bouquets.has_value()));
+    const std::string summary = api4_summary(documents.counts, request.bouquets.has_value());
+    set_status(ui, summary);
+    ui.set_field_text(Window::export_dialog, export_result_id, summary);
     return 1;
 }
 
@@ -437,6 +451,15 @@ int export_api4(Ui& ui, const Api4Paths& paths) {
     }
     ui.set_cursor(CursorShape::arrow);
     return result;
+}
+
+int run_api4_export(Ui& ui) {
+    const auto field = [&](int id) { return ui.field_text(Window::export_dialog, id); };
+    const Api4Paths paths{field(export_position_field_id), field(export_input_field_id),
+                          field(export_satellites_field_id), field(export_bouquets_field_id),
+                          field(export_folder_field_id)};
+    ui.set_field_text(Window::export_dialog, export_result_id, "");
+    return export_api4(ui, paths);
 }
 
 }  // namespace quorvel

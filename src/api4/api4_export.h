@@ -61,7 +61,14 @@ inline constexpr const char* api4_bouquets_name = "ubouquets.xml";
 
 // Reads the files, exports, and only when everything succeeded replaces services.xml (and
 // ubouquets.xml) in the output folder, each atomically. Reports through the port like a
-// conversion: errors in an error box, the counts in the status line. 1 on success, else 0.
+// conversion: errors in an error box, the counts in the status line and the export
+// dialog's result line. 1 on success, else 0.
 int export_api4(Ui& ui, const Api4Paths& paths);
+
+// The export dialog's Export button: reads the paths from its fields (801 input, 803
+// position, 804 satellites, 806 bouquets, 808 folder) and exports them; the count line
+// goes into its result line 810 as well as the main dialog's status line. Every front
+// fills those fields and calls this.
+int run_api4_export(Ui& ui);
 
 }  // namespace quorvel

@@ -209,13 +209,17 @@ void read_satellites(const xmlNode* root, Reader& reader, LegacyXml& out) {
         const auto position = reader.signed_decimal(sat, "position");
         if (!position) return;
         for_each_child(sat, "transponder", [&](const xmlNode* node) {
+            const auto system = system_from_satellites(reader.decimal(node, "system", false, 255).value_or(0));
+            // The receiver's other delivery systems say nothing about a satellite transponder.
+            if (!system) return;
             KnownTransponder known;
             known.position = *position;
             known.frequency_khz = frequency_in_khz(reader.decimal(node, "frequency", true).value_or(0));
             known.polarization = reader.decimal(node, "polarization", false, 255).value_or(0);
-            known.fec = reader.decimal(node, "fec_inner", false, 255);
-            known.system = reader.decimal(node, "system", false, 255).value_or(0);
-            known.modulation = reader.decimal(node, "modulation", false, 255).value_or(0);
+            if (const auto fec = reader.decimal(node, "fec_inner", false, 255))
+                known.fec = fec_from_satellites(*fec, *system);
+            known.system = *system;
+            known.modulation = modulation_from_satellites(reader.decimal(node, "modulation", false, 255).value_or(0));
             out.transponders.push_back(known);
         });
     });
@@ -248,6 +252,51 @@ unsigned fec_from_old_layout(std::optional<unsigned> value) {
     case 5: return 7;   // 7/8
     case 15: return 0;  // none
     default: return *value;
+    }
+}
+
+// satellites.xml carries the tuner driver's own codes, which are not the ones services.xml
+// carries: copied unchanged, QPSK (1) would be read as QAM-16 and 8PSK (2) as QAM-32.
+unsigned modulation_from_satellites(unsigned code) {
+    switch (code) {
+    case 1: return 0;    // QPSK
+    case 2: return 9;    // 8PSK
+    case 4: return 10;   // 16APSK
+    case 5: return 11;   // 32APSK
+    default: return 6;   // the tuner finds out
+    }
+}
+
+std::optional<unsigned> system_from_satellites(unsigned code) {
+    if (code == 0 || code == 1) return code;  // DVB-S, DVB-S2
+    return std::nullopt;
+}
+
+unsigned fec_from_satellites(unsigned code, unsigned system) {
+    if (system == 1) {
+        switch (code) {
+        case 1: return 1;    // 1/2
+        case 2: return 2;    // 2/3
+        case 3: return 3;    // 3/4
+        case 4: return 5;    // 5/6
+        case 5: return 7;    // 7/8
+        case 6: return 8;    // 8/9
+        case 7: return 10;   // 3/5
+        case 8: return 4;    // 4/5
+        case 9: return 11;   // 9/10
+        case 11: return 12;  // 2/5
+        default: return fec_auto;
+        }
+    }
+    switch (code) {
+    case 1: return 1;    // 1/2
+    case 2: return 2;    // 2/3
+    case 3: return 3;    // 3/4
+    case 4: return 5;    // 5/6
+    case 5: return 7;    // 7/8
+    case 10: return 6;   // 6/7
+    case 15: return 0;   // none
+    default: return fec_auto;
     }
 }
 

@@ -59,4 +59,10 @@ std::uint32_t symbol_rate_in_symbols(std::uint32_t value);
 unsigned fec_from_new_layout(std::optional<unsigned> value);
 unsigned fec_from_old_layout(std::optional<unsigned> value);
 
+// A transponder of the receiver's satellites.xml in its own codes, as api 4 codes them.
+// Systems other than DVB-S (0) and DVB-S2 (1) have no api 4 code here: nothing.
+unsigned modulation_from_satellites(unsigned code);
+std::optional<unsigned> system_from_satellites(unsigned code);
+unsigned fec_from_satellites(unsigned code, unsigned system);
+
 }  // namespace quorvel

@@ -51,15 +51,50 @@ constexpr ControlTemplate update_controls[] = {
     {cancel_button, K::push_button, 195, 25, 50, 14, "Cancel", 0, true},
 };
 
+// A label and a field with its browse button a row, then the result line and the buttons.
+constexpr int export_row(int k) { return 7 + 16 * k; }
+
+constexpr ControlTemplate export_controls[] = {
+    {811, K::label, 7, export_row(0) + 2, 95, 8, "DVB list or services.xml", 0, false},
+    {export_input_field_id, K::edit, 105, export_row(0), 150, 12, "", 0, true},
+    {export_input_browse, K::icon_button, 260, export_row(0), 15, 12, "", browse_icon_id, true},
+    {812, K::label, 7, export_row(1) + 2, 95, 8, "Position (19.2E, 30.0W)", 0, false},
+    {export_position_field_id, K::edit, 105, export_row(1), 50, 12, "", 0, true},
+    {813, K::label, 7, export_row(2) + 2, 95, 8, "satellites.xml (optional)", 0, false},
+    {export_satellites_field_id, K::edit, 105, export_row(2), 150, 12, "", 0, true},
+    {export_satellites_browse, K::icon_button, 260, export_row(2), 15, 12, "", browse_icon_id, true},
+    {814, K::label, 7, export_row(3) + 2, 95, 8, "bouquets.xml (optional)", 0, false},
+    {export_bouquets_field_id, K::edit, 105, export_row(3), 150, 12, "", 0, true},
+    {export_bouquets_browse, K::icon_button, 260, export_row(3), 15, 12, "", browse_icon_id, true},
+    {815, K::label, 7, export_row(4) + 2, 95, 8, "Output folder", 0, false},
+    {export_folder_field_id, K::edit, 105, export_row(4), 150, 12, "", 0, true},
+    {export_folder_browse, K::icon_button, 260, export_row(4), 15, 12, "", browse_icon_id, true},
+    // Two lines: the count line of an export with bouquets is longer than the dialog is wide.
+    {export_result_id, K::label, 7, export_row(5), 268, 16, "", 0, false},
+    {export_button, K::default_button, 170, export_row(5) + 22, 50, 14, "Export", 0, true},
+    {close_button, K::push_button, 225, export_row(5) + 22, 50, 14, "Close", 0, true},
+};
+
 constexpr DialogTemplate main_template{main_dialog_id, 385, 155, "Quorvel " QUORVEL_VERSION, "Arial", 8, false,
                                main_controls};
 constexpr DialogTemplate update_template{update_dialog_id, 250, 45, "tsid - update for bouquet", "Arial", 8,
                                  true, update_controls};
+constexpr DialogTemplate export_template{export_dialog_id, 282, export_row(5) + 42,
+                                         "Export for current receivers (api 4)", "Arial", 8, true, export_controls};
 
 }  // namespace
 
 const DialogTemplate& main_dialog_template() { return main_template; }
 const DialogTemplate& update_dialog_template() { return update_template; }
+const DialogTemplate& export_dialog_template() { return export_template; }
+
+const DialogTemplate& dialog_template(int dialog_id) {
+    switch (dialog_id) {
+    case update_dialog_id: return update_template;
+    case export_dialog_id: return export_template;
+    default: return main_template;
+    }
+}
 
 bool is_browse_button(int id) {
     for (const ConversionRow& row : conversion_rows)

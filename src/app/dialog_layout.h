@@ -54,8 +54,22 @@ inline constexpr int update_browse_button = 903;
 inline constexpr int update_button = 1;
 inline constexpr int cancel_button = 2;
 
+// The export dialog: its browse buttons sit right of the field they fill.
+inline constexpr int export_input_browse = 802;
+inline constexpr int export_satellites_browse = 805;
+inline constexpr int export_bouquets_browse = 807;
+inline constexpr int export_folder_browse = 809;
+inline constexpr int export_button = 1;
+inline constexpr int close_button = 2;
+// The entry of the main dialog's system menu (and context menu) that opens it; Ctrl+E too.
+inline constexpr int export_menu_command = 0x0110;
+inline constexpr std::string_view export_menu_text = "Export for current receivers (api 4)...";
+
 const DialogTemplate& main_dialog_template();
 const DialogTemplate& update_dialog_template();
+const DialogTemplate& export_dialog_template();
+// The dialog of a window.
+const DialogTemplate& dialog_template(int dialog_id);
 
 bool is_browse_button(int id);   // the six browse buttons of the main dialog
 bool is_convert_button(int id);  // the six convert buttons, whose ids are ConversionIds
@@ -72,6 +86,15 @@ inline constexpr FileFilter open_dialog_filters[] = {
     {"dvb files (*.dvb)", "*.DVB"},
     {"bin files (*.bin)", "*.BIN"},
     {"xml files (*.xml)", "*.XML"},
+};
+// The export dialog's input takes either kind of source, so both are offered first.
+inline constexpr FileFilter export_input_filters[] = {
+    {"DVB lists and services.xml (*.dvb;*.xml)", "*.dvb;*.xml"},
+    {"All files (*.*)", "*.*"},
+};
+inline constexpr FileFilter export_xml_filters[] = {
+    {"xml files (*.xml)", "*.XML"},
+    {"All files (*.*)", "*.*"},
 };
 
 // Dialog units to pixels as Windows computes them for a dialog font. The horizontal base

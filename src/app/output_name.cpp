@@ -42,4 +42,29 @@ std::optional<std::string> derive_output_name(std::string_view path, int browse_
     return result;
 }
 
+std::optional<std::string> folder_of(std::string_view path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string_view::npos) return std::nullopt;
+    // "C:\x" and "/x" keep their separator: without it "C:" means the drive's current folder.
+    const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+    return std::string(path.substr(0, root ? separator + 1 : separator));
+}
+
+std::vector<FieldFill> export_browse_fills(int browse_id, std::string_view path, std::string_view folder_text) {
+    std::vector<FieldFill> fills;
+    if (path.empty()) return fills;
+    switch (browse_id) {
+    case 802:
+        fills.push_back({export_input_field_id, std::string(path)});
+        if (folder_text.empty())
+            if (auto folder = folder_of(path)) fills.push_back({export_folder_field_id, *folder});
+        break;
+    case 805: fills.push_back({export_satellites_field_id, std::string(path)}); break;
+    case 807: fills.push_back({export_bouquets_field_id, std::string(path)}); break;
+    case 809: fills.push_back({export_folder_field_id, std::string(path)}); break;
+    default: break;
+    }
+    return fills;
+}
+
 }  // namespace quorvel

@@ -115,6 +115,10 @@ std::uint64_t entry_sort_key(const void* element) {
     return std::uint64_t{entry.transport_stream_id} << 16 | entry.service_id;
 }
 
+bool sort_channel_entries(RecordList* list) {
+    return list->count == 0 || list_sort_by_key(list, entry_sort_key, 1);
+}
+
 int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, ByteSink& output,
                                 std::string_view input_name) {
     return guard_conversion(ui, [&] {
@@ -155,7 +159,7 @@ int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, B
         }
         if (input.failed()) return 0;  // whoever attached the input reports it
         // An unsorted list written as if sorted would be a failure reported as success.
-        if (list->count > 0 && !list_sort_by_key(list.get(), entry_sort_key, 1)) throw std::bad_alloc();
+        if (!sort_channel_entries(list.get())) throw std::bad_alloc();
         return write_zapit_xml(ui, output, list.get(), layout, sat_name);
     });
 }

@@ -9,6 +9,14 @@
 
 namespace quorvel {
 
+struct RecordList;
+
+// Puts a list of ChannelEntry in the order the XML is written in: by transport stream id,
+// then service id. Records with equal keys keep the order this sort gives them, which
+// decides the channel a receiver keeps of two with one id; every writer of a channel list
+// sorts through here so that all of them agree. False when no memory was left.
+bool sort_channel_entries(RecordList* list);
+
 // The channel list's bytes in, the XML file's bytes out (CR LF line ends). input_name is
 // what the invalid-entry message calls the list (the input path). 1 when the list was
 // read and written, 0 after an error it reported.

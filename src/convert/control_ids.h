@@ -9,11 +9,20 @@ namespace quorvel {
 
 inline constexpr int main_dialog_id = 1000;
 inline constexpr int update_dialog_id = 900;
+inline constexpr int export_dialog_id = 800;
 
 // The one-line status text of the main dialog.
 inline constexpr int status_line_id = 1035;
 // The update dialog's services path field.
 inline constexpr int update_services_field_id = 902;
+
+// The export dialog's fields, which the export for current receivers reads and writes.
+inline constexpr int export_input_field_id = 801;
+inline constexpr int export_position_field_id = 803;
+inline constexpr int export_satellites_field_id = 804;
+inline constexpr int export_bouquets_field_id = 806;
+inline constexpr int export_folder_field_id = 808;
+inline constexpr int export_result_id = 810;
 
 // The command number of a convert button; it also names the row's fields by fixed
 // distances (input field id - 4, output field id - 1).

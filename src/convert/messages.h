@@ -8,6 +8,8 @@ namespace quorvel::messages {
 inline constexpr std::string_view title = "Quorvel";
 inline constexpr std::string_view no_input = "ERROR:\r\n\r\nNo Input-file specified !";
 inline constexpr std::string_view no_output = "ERROR:\r\n\r\nNo Output-file specified !";
+inline constexpr std::string_view no_position = "ERROR:\r\n\r\nNo satellite position specified !";
+inline constexpr std::string_view no_output_folder = "ERROR:\r\n\r\nNo Output-folder specified !";
 inline constexpr std::string_view output_not_opened = "ERROR:\r\n\r\nOutput-file couldn't be opened !";
 inline constexpr std::string_view input_not_opened = "ERROR:\r\n\r\nInput-file couldn't be opened !";
 inline constexpr std::string_view output_not_written = "ERROR:\r\n\r\nOutput-file couldn't be written !";

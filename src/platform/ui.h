@@ -6,8 +6,8 @@
 
 namespace quorvel {
 
-// The two dialogs whose controls the core addresses by id.
-enum class Window { main_dialog, update_dialog };
+// The dialogs whose controls the core addresses by id.
+enum class Window { main_dialog, update_dialog, export_dialog };
 
 enum class MessageIcon { error, information };
 
@@ -15,7 +15,8 @@ enum class CursorShape { wait, arrow };
 
 // Every front (window, command line, test fake) implements this port. The core never
 // sees a toolkit type: controls are named by window and control id, as in the dialog
-// layouts, and boxes are always owned by the main dialog and titled "Quorvel".
+// layouts, and boxes are titled "Quorvel" and owned by the dialog the user works in: the
+// export dialog while it is open (the export runs from there), else the main dialog.
 class Ui {
 public:
     virtual ~Ui() = default;

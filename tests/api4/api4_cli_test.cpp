@@ -31,7 +31,7 @@ const std::string old_bouquets =
 const std::string satellites =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<satellites>\n<sat name=\"Hot Bird\" position=\"130\">\n"
     "<transponder frequency=\"11954000\" symbol_rate=\"27500000\" polarization=\"0\" fec_inner=\"3\" system=\"1\" "
-    "modulation=\"9\"/>\n</sat>\n</satellites>\n";
+    "modulation=\"2\"/>\n</sat>\n</satellites>\n";
 
 std::string two_channel_list() {
     Channel second;
@@ -93,7 +93,7 @@ TEST(Api4Cli, RefusalsLeaveEveryOutputAsItWas) {
         std::string message;
     };
     const std::vector<Case> table{
-        {"api4" + list + box, "ERROR: No satellite position given"},
+        {"api4" + list + box, "ERROR: No satellite position specified !"},
         {"api4 --position 19.2" + list + box, "ERROR: The satellite position '19.2' is not valid"},
         {"api4 --position 13E " + quoted(dir.path("text.txt")) + box, "is neither a DVB channel list nor a services.xml"},
         {"api4 --position 13E " + quoted(dir.path("bad.dvb")) + box, "Error in channellist '" + dir.path("bad.dvb") +

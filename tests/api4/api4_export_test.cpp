@@ -10,6 +10,7 @@
 
 #include "api4_documents.h"
 #include "channellist/channel_fixture.h"
+#include "api4/legacy_xml.h"
 #include "convert/messages.h"
 
 namespace quorvel {
@@ -359,24 +360,26 @@ TEST(Api4Satellites, MatchingTransponderGivesSystemModulationAndMissingFec) {
         "<?xml version=\"1.0\"?>\n<satellites>\n"
         "<sat name=\"Elsewhere\" position=\"192\">\n"
         "<transponder frequency=\"12000000\" symbol_rate=\"27500000\" polarization=\"0\" fec_inner=\"2\" "
-        "system=\"1\" modulation=\"11\"/>\n</sat>\n"
+        "system=\"1\" modulation=\"5\"/>\n</sat>\n"
         "<sat name=\"Hot Bird\" position=\"130\">\n"
         // 11000: within 2 MHz, fec taken since the source has none; a nearer one wins
         "<transponder frequency=\"11002000\" symbol_rate=\"27500000\" polarization=\"1\" fec_inner=\"2\" "
-        "system=\"1\" modulation=\"9\"/>\n"
+        "system=\"1\" modulation=\"2\"/>\n"
         "<transponder frequency=\"10999500\" symbol_rate=\"27500000\" polarization=\"1\" fec_inner=\"3\" "
-        "system=\"1\" modulation=\"10\"/>\n"
+        "system=\"1\" modulation=\"4\"/>\n"
         // 12000: only other polarizations, other positions and 2.001 MHz away
         "<transponder frequency=\"12000000\" symbol_rate=\"27500000\" polarization=\"1\" fec_inner=\"2\" "
-        "system=\"1\" modulation=\"9\"/>\n"
+        "system=\"1\" modulation=\"2\"/>\n"
         "<transponder frequency=\"12002001\" symbol_rate=\"27500000\" polarization=\"0\" fec_inner=\"2\" "
-        "system=\"1\" modulation=\"9\"/>\n"
+        "system=\"1\" modulation=\"2\"/>\n"
         // 12500: the source's fec stays
         "<transponder frequency=\"12498\" symbol_rate=\"27500\" polarization=\"0\" fec_inner=\"5\" "
-        "system=\"1\" modulation=\"9\"/>\n"
-        // 12600: circular right counts as vertical
+        "system=\"1\" modulation=\"2\"/>\n"
+        // 12600: circular right counts as vertical; a nearer one of another system is no match
+        "<transponder frequency=\"12600100\" symbol_rate=\"27500000\" polarization=\"1\" "
+        "system=\"2\" modulation=\"1\"/>\n"
         "<transponder frequency=\"12600000\" symbol_rate=\"27500000\" polarization=\"3\" "
-        "system=\"1\" modulation=\"9\"/>\n"
+        "system=\"1\" modulation=\"2\"/>\n"
         "</sat>\n</satellites>\n";
     auto result = run(services, "13E", nullptr, &satellites);
     ASSERT_TRUE(result.ok) << result.error;
@@ -387,6 +390,52 @@ TEST(Api4Satellites, MatchingTransponderGivesSystemModulationAndMissingFec) {
     EXPECT_EQ(tuning(ts[1]), "0 0 3");
     EXPECT_EQ(tuning(ts[2]), "1 9 3");
     EXPECT_EQ(tuning(ts[3]), "1 9 3");
+}
+
+TEST(Api4Satellites, TheReceiversCodesBecomeApi4Codes) {
+    struct Case {
+        unsigned code, system, expected;
+    };
+    const std::vector<Case> modulations{{1, 0, 0}, {2, 0, 9}, {4, 0, 10}, {5, 0, 11}, {0, 0, 6}, {3, 0, 6}, {9, 0, 6}};
+    for (const Case& c : modulations) EXPECT_EQ(modulation_from_satellites(c.code), c.expected) << c.code;
+    const std::vector<Case> fecs{
+        // DVB-S
+        {1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 5}, {5, 0, 7}, {10, 0, 6}, {15, 0, 0}, {0, 0, 9}, {6, 0, 9},
+        {9, 0, 9},
+        // DVB-S2
+        {1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 1, 5}, {5, 1, 7}, {6, 1, 8}, {7, 1, 10}, {8, 1, 4}, {9, 1, 11},
+        {11, 1, 12}, {10, 1, 9}, {15, 1, 9}, {0, 1, 9}};
+    for (const Case& c : fecs) EXPECT_EQ(fec_from_satellites(c.code, c.system), c.expected) << c.code << "/" << c.system;
+    EXPECT_EQ(system_from_satellites(0), 0u);
+    EXPECT_EQ(system_from_satellites(1), 1u);
+    for (unsigned other : {2u, 3u, 5u}) EXPECT_FALSE(system_from_satellites(other)) << other;
+}
+
+TEST(Api4Satellites, AReceiversOwnFileTunesItsTranspondersRight) {
+    // As the receiver writes it: a DVB-S2 8PSK 3/5 and a DVB-S QPSK 5/6 transponder.
+    const std::string satellites =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<satellites>\n"
+        "<sat name=\"Hot Bird 13E\" flags=\"1\" position=\"130\">\n"
+        "<transponder frequency=\"11954000\" symbol_rate=\"27500000\" polarization=\"0\" fec_inner=\"7\" "
+        "system=\"1\" modulation=\"2\"/>\n"
+        "<transponder frequency=\"10719000\" symbol_rate=\"27500000\" polarization=\"1\" fec_inner=\"4\" "
+        "system=\"0\" modulation=\"1\"/>\n"
+        "</sat>\n</satellites>\n";
+    Channel s2;                // 11954 MHz horizontal
+    s2.fec = 0;                // no code rate in the list: the receiver's file gives it
+    Channel s;
+    s.tsid = 0x2af8;
+    s.frequency = 10719;
+    s.polarization = 1;
+    s.fec = 0;
+    auto result = run(channel_bytes(s2) + channel_bytes(s), "13E", nullptr, &satellites);
+    ASSERT_TRUE(result.ok) << result.error;
+    auto ts = elements_named(result.services(), "TS");
+    ASSERT_EQ(ts.size(), 2u);
+    EXPECT_EQ(ts[0]["frq"], "11954000");
+    EXPECT_EQ(ts[0]["sys"] + " " + ts[0]["mod"] + " " + ts[0]["fec"], "1 9 10");
+    EXPECT_EQ(ts[1]["frq"], "10719000");
+    EXPECT_EQ(ts[1]["sys"] + " " + ts[1]["mod"] + " " + ts[1]["fec"], "0 0 5");
 }
 
 struct ErrorCase {
@@ -402,7 +451,7 @@ TEST(Api4Errors, EachRefusalSaysWhy) {
     Channel good;
     const std::string services = services_xml("UTF-8", sat(""));
     const std::vector<ErrorCase> table{
-        {"no position", services, "", {}, {}, "ERROR:\r\n\r\nNo satellite position given: the receiver needs it"},
+        {"no position", services, "", {}, {}, "ERROR:\r\n\r\nNo satellite position specified !"},
         {"bad position", services, "19.2X", {}, {}, "ERROR:\r\n\r\nThe satellite position '19.2X' is not valid"},
         {"binary", std::string("\x01\x02zz", 4), "13E", {}, {},
          "ERROR:\r\n\r\n'in.file' is neither a DVB channel list nor a services.xml."},

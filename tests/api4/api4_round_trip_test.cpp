@@ -32,6 +32,20 @@ Exported export_bytes(const std::string& bytes, const std::string& bouquets) {
     return result;
 }
 
+void expect_layouts_give_the_same(const std::string& list, const std::string& bouquets, const Exported& direct) {
+    TempDir dir;
+    write_file(dir.path("list.dvb"), list);
+    for (ZapitLayout layout : {ZapitLayout::new_layout, ZapitLayout::old_layout}) {
+        const int id = layout == ZapitLayout::new_layout ? 0 : 1;
+        FakeUi ui;
+        ASSERT_EQ(convert_channel_list(ui, dir.path("list.dvb"), dir.path("layout.xml"), layout), 1);
+        const auto by_layout = export_bytes(read_file(dir.path("layout.xml")), bouquets);
+        ASSERT_TRUE(by_layout.ok) << by_layout.error;
+        EXPECT_EQ(by_layout.documents.services, direct.documents.services) << id;
+        EXPECT_EQ(by_layout.documents.bouquets, direct.documents.bouquets) << id;
+    }
+}
+
 TEST(Api4RoundTrip, BothLayoutsGiveWhatTheListGives) {
     // Every FEC code both layouts carry alike; frequencies and symbol rates from the lowest
     // real ones (950 MHz, 1,000 kS/s) up, and service types on both sides of 10; names
@@ -65,17 +79,28 @@ TEST(Api4RoundTrip, BothLayoutsGiveWhatTheListGives) {
     EXPECT_EQ(direct.documents.counts.transponders, 5);
     EXPECT_EQ(direct.documents.counts.unmatched_entries, 0);
 
-    TempDir dir;
-    write_file(dir.path("list.dvb"), list);
-    for (ZapitLayout layout : {ZapitLayout::new_layout, ZapitLayout::old_layout}) {
-        const int id = layout == ZapitLayout::new_layout ? 0 : 1;
-        FakeUi ui;
-        ASSERT_EQ(convert_channel_list(ui, dir.path("list.dvb"), dir.path("layout.xml"), layout), 1);
-        const auto by_layout = export_bytes(read_file(dir.path("layout.xml")), bouquets);
-        ASSERT_TRUE(by_layout.ok) << by_layout.error;
-        EXPECT_EQ(by_layout.documents.services, direct.documents.services) << id;
-        EXPECT_EQ(by_layout.documents.bouquets, direct.documents.bouquets) << id;
+    expect_layouts_give_the_same(list, bouquets, direct);
+}
+
+TEST(Api4RoundTrip, EqualKeysComeOutInTheChannelListsOrder) {
+    // Real lists hold one service id twice in a transport stream after a channel moved; the
+    // receiver keeps one of them, so their order must not depend on the way the list took.
+    std::string list;
+    for (int i = 0; i < 60; ++i) {
+        Channel c;
+        c.tsid = static_cast<std::uint16_t>(0x0400 + (i * 7) % 3);
+        c.sid = static_cast<std::uint16_t>(0x0100 + (i * 5) % 4);
+        c.name = "Moved " + std::to_string(i);
+        list += channel_bytes(c);
     }
+    const std::string bouquets =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<zapit>\n<Bouquet name=\"All\" hidden=\"0\" locked=\"0\">\n"
+        "<channel serviceID=\"0101\" name=\"x\" onid=\"0001\"/>\n"
+        "</Bouquet>\n</zapit>\n";
+    const auto direct = export_bytes(list, bouquets);
+    ASSERT_TRUE(direct.ok) << direct.error;
+    EXPECT_EQ(direct.documents.counts.channels, 60);
+    expect_layouts_give_the_same(list, bouquets, direct);
 }
 
 }  // namespace

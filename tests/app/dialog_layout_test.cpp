@@ -62,5 +62,36 @@ TEST(DialogTables, AddressedIdsAreUniqueAndFollowTheRowArithmetic) {
     for (const ControlTemplate& c : update.controls) EXPECT_NE(c.id, update_browse_button + 2);
 }
 
+TEST(DialogTables, ExportDialogHoldsEveryControlInTabOrder) {
+    const DialogTemplate& d = export_dialog_template();
+    EXPECT_EQ(d.id, 800);
+    EXPECT_EQ(d.caption, "Export for current receivers (api 4)");
+    EXPECT_TRUE(d.modal_frame);
+    std::vector<int> tab_order;
+    for (const ControlTemplate& c : d.controls) {
+        if (c.tab_stop) tab_order.push_back(c.id);
+        // Inside the client area, so no control is cut off in any front.
+        EXPECT_GE(c.x, 0) << c.id;
+        EXPECT_LE(c.x + c.width, d.width) << c.id;
+        EXPECT_LE(c.y + c.height, d.height) << c.id;
+    }
+    EXPECT_EQ(tab_order, (std::vector<int>{801, 802, 803, 804, 805, 806, 807, 808, 809, 1, 2}));
+    std::map<int, const ControlTemplate*> by_id;
+    for (const ControlTemplate& c : d.controls) by_id[c.id] = &c;
+    EXPECT_EQ(by_id.at(1)->kind, ControlKind::default_button);
+    EXPECT_EQ(by_id.at(1)->text, "Export");
+    EXPECT_EQ(by_id.at(2)->text, "Close");
+    EXPECT_EQ(by_id.at(810)->kind, ControlKind::label);
+    for (int browse : {802, 805, 807, 809}) {
+        EXPECT_EQ(by_id.at(browse)->icon, browse_icon_id) << browse;
+        // Each browse button sits on the row of the field it fills, right of it.
+        const ControlTemplate& field = *by_id.at(browse - 1);
+        EXPECT_EQ(by_id.at(browse)->y, field.y) << browse;
+        EXPECT_GT(by_id.at(browse)->x, field.x + field.width) << browse;
+    }
+    EXPECT_EQ(&dialog_template(800), &d);
+    EXPECT_EQ(&dialog_template(900), &update_dialog_template());
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -60,6 +61,31 @@ INSTANTIATE_TEST_SUITE_P(
         // No length limit: a long name is extended like a short one.
         NameCase{std::string(300, 'a') + ".dvb", 1005, std::string(300, 'a') + "_new.xml"},
         NameCase{"", 1005, std::nullopt}));
+
+TEST(ExportBrowse, EachButtonFillsItsFieldAndTheInputAnEmptyFolder) {
+    struct Case {
+        int browse_id;
+        std::string path, folder_text;
+        std::vector<FieldFill> expected;
+    };
+    const std::vector<Case> table{
+        {802, R"(D:\lists\sat.dvb)", "", {{801, R"(D:\lists\sat.dvb)"}, {808, R"(D:\lists)"}}},
+        {802, "/home/u/services.xml", "", {{801, "/home/u/services.xml"}, {808, "/home/u"}}},
+        // The root keeps its separator; a bare name has no folder to offer.
+        {802, R"(D:\sat.dvb)", "", {{801, R"(D:\sat.dvb)"}, {808, R"(D:\)"}}},
+        {802, "/sat.dvb", "", {{801, "/sat.dvb"}, {808, "/"}}},
+        {802, "sat.dvb", "", {{801, "sat.dvb"}}},
+        // A folder the user chose stays.
+        {802, R"(D:\lists\sat.dvb)", R"(E:ox)", {{801, R"(D:\lists\sat.dvb)"}}},
+        {805, R"(D:\satellites.xml)", "", {{804, R"(D:\satellites.xml)"}}},
+        {807, R"(D:ouquets.xml)", "", {{806, R"(D:ouquets.xml)"}}},
+        {809, R"(E:ox)", "old", {{808, R"(E:ox)"}}},
+        {802, "", "", {}},
+        {1005, R"(D:\lists\sat.dvb)", "", {}},
+    };
+    for (const Case& c : table)
+        EXPECT_EQ(export_browse_fills(c.browse_id, c.path, c.folder_text), c.expected) << c.browse_id << " " << c.path;
+}
 
 }  // namespace
 }  // namespace quorvel

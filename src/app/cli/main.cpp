@@ -8,9 +8,7 @@
 #include "app/cli/standard_streams.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
-#if QUORVEL_API4
 #include "api4/api4_export.h"
-#endif
 
 namespace {
 
@@ -93,7 +91,6 @@ int main(int argc, char** argv) {
     tsid->add_option("--services", services, "services.xml whose transponders give the tsids")->required();
     tsid->add_option("BOUQUETS", bouquets_path, "The bouquets.xml to fill; - reads standard input and writes standard output")->required();
 
-#if QUORVEL_API4
     // Export for current receivers. The position is checked by the export itself, so a
     // missing one is reported like every other error of the conversion, with exit code 1.
     Api4Paths api4_paths;
@@ -105,7 +102,6 @@ int main(int argc, char** argv) {
     api4->add_option("INPUT", api4_paths.input, "A DVB channel list or a services.xml (old or new layout)")->required();
     api4->add_option("OUTDIR", api4_paths.output_folder, "Folder that receives services.xml (and ubouquets.xml)")
         ->required();
-#endif
 
     try {
         app.parse(argc, argv);
@@ -132,12 +128,16 @@ int main(int argc, char** argv) {
     if (*services_command)
         return convert(ui, streams, direction == "new" ? services_old_to_new : services_new_to_old, input, output);
     if (*tsid) return fill_tsids(ui, streams, services, bouquets_path);
-#if QUORVEL_API4
     if (*api4) {
-        export_api4(ui, api4_paths);
+        // Fills the export dialog's fields as the user would and presses its Export button.
+        ui.set_field_text(Window::export_dialog, export_input_field_id, api4_paths.input);
+        ui.set_field_text(Window::export_dialog, export_position_field_id, api4_paths.position);
+        ui.set_field_text(Window::export_dialog, export_satellites_field_id, api4_paths.satellites);
+        ui.set_field_text(Window::export_dialog, export_bouquets_field_id, api4_paths.bouquets);
+        ui.set_field_text(Window::export_dialog, export_folder_field_id, api4_paths.output_folder);
+        run_api4_export(ui);
         ui.print_status();
         return ui.reported_error() ? 1 : 0;
     }
-#endif
     return 2;
 }
