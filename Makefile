@@ -7,6 +7,7 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build run test test-native test-windows test-fuzz windows bench fuzz fuzz-build clean
+.PHONY: package test-package
 
 all: build
 
@@ -26,7 +27,7 @@ windows: deps
 	  -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
 	@cmake --build $(WINDOWS) -j $(JOBS) --target quorvel_win32 quorvel-cli
 
-test: test-native test-windows test-fuzz
+test: test-native test-windows test-fuzz test-package
 
 # The native run records the XML documents it parsed; the Windows run, which has no XML
 # parser, compares its documents with them.
@@ -58,6 +59,16 @@ fuzz: fuzz-build
 
 bench: build
 	@bash bench/run
+
+# The .deb (from the release build) and the Windows zip, made by CPack into build/packages.
+PACKAGES := build/packages
+package: build windows
+	@bash scripts/package $(RELEASE) $(WINDOWS) $(PACKAGES)
+
+# The packages as an installer sees them: files, control fields, lintian, the menu entry,
+# the unpacked programs against the build trees', the manual pages.
+test-package: package
+	@bash scripts/package-test $(RELEASE) $(WINDOWS) $(PACKAGES)
 
 clean:
 	rm -rf build
