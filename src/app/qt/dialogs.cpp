@@ -1,7 +1,9 @@
-// The Qt window program: the two dialogs built from their layout tables, and the Ui port.
+// The Qt window program: the dialogs built from their layout tables, and the Ui port.
 #include "app/qt/dialogs.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -9,17 +11,21 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
+#include <QTextLayout>
 
 #include <cstdio>
 #include <limits>
 
+#include "api4/api4_export.h"
 #include "app/output_name.h"
 #include "dispatch/conversion.h"
 #include "convert/messages.h"
@@ -31,6 +37,17 @@ namespace {
 
 QString to_qstring(std::string_view text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string to_local(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// Qt reads the patterns between the parentheses as a list separated by spaces, where the
+// Windows file dialog separates them with semicolons.
+QString name_filter(const FileFilter& filter) {
+    QString text = to_qstring(filter.description);
+    const qsizetype open = text.lastIndexOf(u'(');
+    if (open >= 0) text.replace(open, text.size() - open, text.mid(open).replace(u';', u' '));
+    return text;
 }
 
 QString resource_path(int resource_id) {
@@ -53,6 +70,49 @@ QFont dialog_font(const DialogTemplate& layout) {
     return font;
 }
 
+// Lines one font height apart, as Windows lays out static text; the height they take.
+int lay_out_wrapped(QTextLayout& layout, int width, int line_height) {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line_height;
+    }
+    layout.endLayout();
+    return y;
+}
+
+// Static text with room for more than one line wraps at word boundaries. QLabel would put
+// the font's leading above every line, which pushes the last line of a control sized in
+// dialog units out of it.
+class WrappedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override {
+        QTextLayout layout(shown_text(), font());
+        return lay_out_wrapped(layout, width, fontMetrics().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        painter.setPen(palette().color(foregroundRole()));
+        QTextLayout layout(shown_text(), font(), this);
+        const QRect area = contentsRect();
+        lay_out_wrapped(layout, area.width(), fontMetrics().height());
+        layout.draw(&painter, area.topLeft());
+    }
+
+private:
+    QString shown_text() const { return QString(text()).replace(u'\n', QChar::LineSeparator); }
+};
+
 QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
     const QString text = to_qstring(c.text);
     QWidget* widget = nullptr;
@@ -62,9 +122,11 @@ QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
         break;
     case ControlKind::label:
     case ControlKind::sunken_label: {
-        auto* label = new QLabel(text, parent);
+        // A line of the dialog font is 8 units high.
+        auto* label = c.height >= 16 ? new WrappedLabel(text, parent) : new QLabel(text, parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(c.height >= 16);
         if (c.kind == ControlKind::sunken_label) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         widget = label;
         break;
@@ -97,11 +159,15 @@ QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
 }  // namespace
 
 std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner) {
+    return make_open_file_dialog(owner, open_dialog_filters);
+}
+
+std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner, std::span<const FileFilter> filters_shown) {
     auto dialog = std::make_unique<QFileDialog>(owner, to_qstring(open_dialog_title));
     // Qt takes the patterns from the parentheses of each description; matched without
     // regard to case, "dvb files (*.dvb)" also lists SAT.DVB, as on Windows.
     QStringList filters;
-    for (const FileFilter& filter : open_dialog_filters) filters << to_qstring(filter.description);
+    for (const FileFilter& filter : filters_shown) filters << name_filter(filter);
     dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.first());
@@ -110,13 +176,32 @@ std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner) {
     return dialog;
 }
 
-std::optional<QString> choose_file(QWidget* owner) {
-    auto dialog = make_open_file_dialog(owner);
-    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
+namespace {
+
+std::optional<QString> run_file_dialog(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(files.first());
 }
+
+}  // namespace
+
+std::optional<QString> choose_file(QWidget* owner) { return run_file_dialog(*make_open_file_dialog(owner)); }
+
+std::optional<QString> choose_file(QWidget* owner, std::span<const FileFilter> filters) {
+    return run_file_dialog(*make_open_file_dialog(owner, filters));
+}
+
+std::unique_ptr<QFileDialog> make_folder_dialog(QWidget* owner) {
+    auto dialog = std::make_unique<QFileDialog>(owner, to_qstring(open_dialog_title));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    return dialog;
+}
+
+std::optional<QString> choose_folder(QWidget* owner) { return run_file_dialog(*make_folder_dialog(owner)); }
 
 std::unique_ptr<QMessageBox> make_message_box(QWidget* owner, const QString& text, MessageIcon icon) {
     // The texts break lines the Windows way; a label shows a lone "\r" as a glyph.
@@ -236,6 +321,37 @@ MainDialog::MainDialog(QtUi& ui)
       ui_(ui) {
     setWindowIcon(load_icon(app_icon_id));
     set_control_text(status_line_id, QString());
+
+    // The Windows program puts the entry into the system menu; here the window manager
+    // owns that menu, so a right click on the dialog offers it instead. The action belongs
+    // to the dialog as well, so its shortcut works while the menu is closed.
+    export_action_ = new QAction(to_qstring(export_menu_text), this);
+    export_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    export_action_->setShortcutContext(Qt::WindowShortcut);
+    connect(export_action_, &QAction::triggered, this, [this] { ui_.open_export_dialog(); });
+    addAction(export_action_);
+    context_menu_ = new QMenu(this);
+    context_menu_->addAction(export_action_);
+    for (QLineEdit* field : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) field->installEventFilter(this);
+}
+
+// Linux desktops bind Ctrl+E in a field to "end of line", and a field that claims a key
+// keeps it from the shortcut. The dialog's shortcut comes first, as an accelerator does on
+// Windows.
+bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) == export_action_->shortcut()) {
+        event->ignore();
+        return true;
+    }
+    return TableDialog::eventFilter(watched, event);
+}
+
+// Fields keep their own menu; a right click anywhere else (labels, buttons, the group
+// boxes and the background pass it up) ends here.
+void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
+    context_menu_->popup(event->globalPos());
+    event->accept();
 }
 
 void MainDialog::command(int id) {
@@ -274,6 +390,49 @@ void UpdateDialog::command(int id) {
     }
 }
 
+ExportDialog::ExportDialog(QtUi& ui, QWidget* owner)
+    : TableDialog(export_dialog_template(), owner,
+                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui_(ui) {
+    setModal(true);
+}
+
+void ExportDialog::command(int id) {
+    switch (id) {
+    case export_button:
+        // The dialog stays open: the user may export the same list for another box.
+        run_api4_export(ui_);
+        break;
+    case close_button:
+        close();
+        break;
+    case export_input_browse:
+    case export_satellites_browse:
+    case export_bouquets_browse:
+    case export_folder_browse:
+        browse_for_export(*this, id, ui_.export_file_chooser(), ui_.folder_chooser());
+        break;
+    default:
+        break;
+    }
+}
+
+void browse_for_export(TableDialog& dialog, int browse_id, const FilteredFileChooser& choose_file,
+                       const FolderChooser& choose_folder) {
+    std::optional<QString> path;
+    if (browse_id == export_folder_browse) {
+        if (choose_folder) path = choose_folder(&dialog);
+    } else if (choose_file) {
+        if (browse_id == export_input_browse) path = choose_file(&dialog, export_input_filters);
+        else path = choose_file(&dialog, export_xml_filters);
+    }
+    if (!path) return;
+    const std::string folder = to_local(dialog.control_text(export_folder_field_id));
+    for (const FieldFill& fill : export_browse_fills(browse_id, to_local(*path), folder))
+        dialog.set_control_text(fill.field, to_qstring(fill.text));
+}
+
 void browse_for_input(TableDialog& dialog, int browse_id, const FileChooser& choose) {
     if (!choose) return;
     const std::optional<QString> path = choose(&dialog);
@@ -284,7 +443,11 @@ void browse_for_input(TableDialog& dialog, int browse_id, const FileChooser& cho
 }
 
 QtUi::QtUi()
-    : chooser_(choose_file), presenter_(present_message_box), main_(std::make_unique<MainDialog>(*this)) {}
+    : chooser_([](QWidget* owner) { return choose_file(owner); }),
+      export_chooser_([](QWidget* owner, std::span<const FileFilter> filters) { return choose_file(owner, filters); }),
+      folder_chooser_(choose_folder),
+      presenter_(present_message_box),
+      main_(std::make_unique<MainDialog>(*this)) {}
 
 QtUi::~QtUi() {
     if (waiting_) QApplication::restoreOverrideCursor();
@@ -295,8 +458,25 @@ int QtUi::run() {
     return 1;
 }
 
+void QtUi::open_export_dialog() {
+    if (!export_) export_ = new ExportDialog(*this, main_.get());
+    export_->show();
+}
+
 TableDialog* QtUi::window(Window which) {
-    return which == Window::main_dialog ? static_cast<TableDialog*>(main_.get()) : update_;
+    switch (which) {
+    case Window::main_dialog: return main_.get();
+    case Window::update_dialog: return update_;
+    case Window::export_dialog: return export_ && export_->isVisible() ? export_ : nullptr;
+    }
+    return nullptr;
+}
+
+// Boxes belong to the dialog the user works in; while the export dialog is open, the main
+// dialog takes no input.
+QWidget* QtUi::message_owner() {
+    if (TableDialog* exporting = window(Window::export_dialog)) return exporting;
+    return main_.get();
 }
 
 std::string QtUi::field_text(Window which, int control_id) {
@@ -330,7 +510,7 @@ void QtUi::drop_wait_cursor() {
 
 void QtUi::show_message(std::string_view text, MessageIcon icon) {
     drop_wait_cursor();
-    presenter_(main_.get(), to_qstring(text), icon);
+    presenter_(message_owner(), to_qstring(text), icon);
 }
 
 void QtUi::set_cursor(CursorShape shape) {

@@ -19,22 +19,6 @@ using namespace quorvel::qt::testing;
 
 namespace {
 
-enum class Kind { group, label, sunken, edit, icon_button, button, default_button, other };
-
-struct Expected {
-    int id;
-    Kind kind;
-    int x, y, w, h;
-    const char* text;
-};
-
-// The offscreen screen has 96 dpi, where Arial at 8 points is 11 pixels high and its
-// stand-in measures 6 x 12 base units. The rectangles below are in pixels for those base
-// units, each written out from its dialog units (x times 6/4, y times 12/8, halves
-// rounded up: 7 units give 11 pixels, 13 give 20).
-constexpr int expected_font_pixels = 11;
-constexpr int expected_base_x = 6, expected_base_y = 12;
-
 // Dialog 1000 in creation order.
 std::vector<Expected> expected_main_controls() {
     const char* groups[] = {"DVB", "bouquets.xml", "services.xml"};
@@ -69,62 +53,6 @@ const std::vector<Expected> expected_update_controls = {
     {1, Kind::default_button, 210, 38, 75, 21, "Update"},    // 140, 25, 50 x 14
     {2, Kind::button, 293, 38, 75, 21, "Cancel"},            // 195, 25, 50 x 14
 };
-
-Kind kind_of(QWidget* w) {
-    if (qobject_cast<QGroupBox*>(w)) return Kind::group;
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->frameShadow() == QFrame::Sunken && label->frameShape() != QFrame::NoFrame ? Kind::sunken
-                                                                                                  : Kind::label;
-    if (qobject_cast<QLineEdit*>(w)) return Kind::edit;
-    if (auto* button = qobject_cast<QPushButton*>(w)) {
-        if (button->isDefault()) return Kind::default_button;
-        return button->text().isEmpty() && !button->icon().isNull() ? Kind::icon_button : Kind::button;
-    }
-    return Kind::other;
-}
-
-QString text_of(QWidget* w) {
-    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-    if (auto* b = qobject_cast<QPushButton*>(w)) return b->text();
-    return "?";
-}
-
-// Checks every child against the table, in creation order, and the tab order.
-void check_controls(TableDialog& dialog, const std::vector<Expected>& expected) {
-    QCOMPARE(dialog.font().pixelSize(), expected_font_pixels);
-    QCOMPARE(dialog.base_units().x, expected_base_x);
-    QCOMPARE(dialog.base_units().y, expected_base_y);
-
-    QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(children.size(), qsizetype(expected.size()));
-    QList<QWidget*> tab_stops;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Expected& e = expected[i];
-        QWidget* w = children[qsizetype(i)];
-        const QString where = QString("control %1 (#%2)").arg(e.id).arg(i);
-        QCOMPARE(w->objectName(), QString::number(e.id));
-        QVERIFY2(kind_of(w) == e.kind, qPrintable(where + " has the wrong kind"));
-        QCOMPARE(text_of(w), QString(e.text));
-        QCOMPARE(w->geometry(), QRect(e.x, e.y, e.w, e.h));
-        const bool stop = e.kind == Kind::edit || e.kind == Kind::icon_button || e.kind == Kind::button ||
-                          e.kind == Kind::default_button;
-        QCOMPARE(bool(w->focusPolicy() & Qt::TabFocus), stop);
-        if (stop) tab_stops << w;
-        if (e.kind == Kind::icon_button) {
-            auto* button = static_cast<QPushButton*>(w);
-            QCOMPARE(button->iconSize(), QSize(16, 16));
-            QVERIFY(!button->icon().pixmap(16, 16).isNull());
-        }
-    }
-    // Tab walks the stops in creation order and comes back round.
-    for (qsizetype i = 0; i < tab_stops.size(); ++i) {
-        QWidget* next = tab_stops[i]->nextInFocusChain();
-        while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
-        QCOMPARE(next->objectName(), tab_stops[(i + 1) % tab_stops.size()]->objectName());
-    }
-}
 
 }  // namespace
 

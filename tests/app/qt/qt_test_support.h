@@ -1,9 +1,14 @@
-// Shared pieces of the window tests: a Ui whose boxes and file choices are scripted.
+// Shared pieces of the window tests: a Ui whose boxes and file choices are scripted, and
+// the check of a dialog's controls against the pixels they should have.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -16,6 +21,80 @@
 #include "app/qt/dialogs.h"
 
 namespace quorvel::qt::testing {
+
+enum class Kind { group, label, sunken, edit, icon_button, button, default_button, other };
+
+struct Expected {
+    int id;
+    Kind kind;
+    int x, y, w, h;
+    const char* text;
+};
+
+// The offscreen screen has 96 dpi, where Arial at 8 points is 11 pixels high and its
+// stand-in measures 6 x 12 base units. The tests' expected rectangles are in pixels for those
+// base units, each written out from its dialog units (x times 6/4, y times 12/8, halves
+// rounded up: 7 units give 11 pixels, 13 give 20).
+inline constexpr int expected_font_pixels = 11;
+inline constexpr int expected_base_x = 6, expected_base_y = 12;
+
+inline Kind kind_of(QWidget* w) {
+    if (qobject_cast<QGroupBox*>(w)) return Kind::group;
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->frameShadow() == QFrame::Sunken && label->frameShape() != QFrame::NoFrame ? Kind::sunken
+                                                                                                  : Kind::label;
+    if (qobject_cast<QLineEdit*>(w)) return Kind::edit;
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        if (button->isDefault()) return Kind::default_button;
+        return button->text().isEmpty() && !button->icon().isNull() ? Kind::icon_button : Kind::button;
+    }
+    return Kind::other;
+}
+
+inline QString text_of(QWidget* w) {
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* b = qobject_cast<QPushButton*>(w)) return b->text();
+    return "?";
+}
+
+// Checks every child against the table, in creation order, and the tab order.
+inline void check_controls(TableDialog& dialog, const std::vector<Expected>& expected) {
+    QCOMPARE(dialog.font().pixelSize(), expected_font_pixels);
+    QCOMPARE(dialog.base_units().x, expected_base_x);
+    QCOMPARE(dialog.base_units().y, expected_base_y);
+
+    // The controls; a menu or a dialog the dialog owns is a window of its own.
+    QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    children.removeIf([](QWidget* w) { return w->isWindow(); });
+    QCOMPARE(children.size(), qsizetype(expected.size()));
+    QList<QWidget*> tab_stops;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Expected& e = expected[i];
+        QWidget* w = children[qsizetype(i)];
+        const QString where = QString("control %1 (#%2)").arg(e.id).arg(i);
+        QCOMPARE(w->objectName(), QString::number(e.id));
+        QVERIFY2(kind_of(w) == e.kind, qPrintable(where + " has the wrong kind"));
+        QCOMPARE(text_of(w), QString(e.text));
+        QCOMPARE(w->geometry(), QRect(e.x, e.y, e.w, e.h));
+        const bool stop = e.kind == Kind::edit || e.kind == Kind::icon_button || e.kind == Kind::button ||
+                          e.kind == Kind::default_button;
+        QCOMPARE(bool(w->focusPolicy() & Qt::TabFocus), stop);
+        if (stop) tab_stops << w;
+        if (e.kind == Kind::icon_button) {
+            auto* button = static_cast<QPushButton*>(w);
+            QCOMPARE(button->iconSize(), QSize(16, 16));
+            QVERIFY(!button->icon().pixmap(16, 16).isNull());
+        }
+    }
+    // Tab walks the stops in creation order and comes back round.
+    for (qsizetype i = 0; i < tab_stops.size(); ++i) {
+        QWidget* next = tab_stops[i]->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+        QCOMPARE(next->objectName(), tab_stops[(i + 1) % tab_stops.size()]->objectName());
+    }
+}
 
 struct ShownBox {
     QWidget* owner;
@@ -30,6 +109,9 @@ public:
     std::vector<ShownBox> boxes;
     std::deque<std::optional<QString>> choices;  // nothing: the user cancels
     std::vector<QWidget*> chooser_owners;
+    // What each choice of the export dialog offered: the filters' descriptions, or
+    // "folder" for the folder picker.
+    std::vector<QStringList> offered;
     std::vector<std::string> cursor_log;  // "wait" or "arrow", with the shape shown after it
     int update_dialog_openings = 0;
 
@@ -43,6 +125,17 @@ public:
             auto choice = choices.front();
             choices.pop_front();
             return choice;
+        });
+        set_export_file_chooser([this](QWidget* owner, std::span<const FileFilter> filters) {
+            QStringList descriptions;
+            for (const FileFilter& filter : filters)
+                descriptions << QString::fromLatin1(filter.description.data(), qsizetype(filter.description.size()));
+            offered.push_back(descriptions);
+            return file_chooser()(owner);
+        });
+        set_folder_chooser([this](QWidget* owner) {
+            offered.push_back({"folder"});
+            return file_chooser()(owner);
         });
     }
 

@@ -1,0 +1,446 @@
+// The export dialog as the user reaches and works it: menu, Ctrl+E, controls, browse, export.
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QtTest>
+
+#include <filesystem>
+#include <string>
+
+#include "app/qt/dialogs.h"
+#include "convert/messages.h"
+#include "qt_test_support.h"
+#include "support/cli_runner.h"
+#include "support/temp_dir.h"
+
+using namespace quorvel;
+using namespace quorvel::qt;
+using namespace quorvel::qt::testing;
+using quorvel::testing::quoted;
+using quorvel::testing::read_file;
+using quorvel::testing::run_cli;
+using quorvel::testing::TempDir;
+using quorvel::testing::write_file;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+const std::string sample_list = QUORVEL_SAMPLES_DIR "/channels.dvb";
+
+// One channel of the sample list and one that no services channel matches.
+const std::string old_bouquets =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<zapit>\n<Bouquet name=\"Radio\" hidden=\"0\" locked=\"0\">\n"
+    "<channel serviceID=\"006B\" name=\"Meridian Radio\" onid=\"0001\"/>\n"
+    "<channel serviceID=\"0042\" name=\"Missing\" onid=\"0001\"/>\n"
+    "</Bouquet>\n</zapit>\n";
+
+// Gives the sample's first transponder a system and modulation of its own.
+const std::string satellites =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<satellites>\n<sat name=\"Astra\" position=\"192\">\n"
+    "<transponder frequency=\"10700000\" symbol_rate=\"22000000\" polarization=\"0\" fec_inner=\"3\" system=\"1\" "
+    "modulation=\"2\"/>\n</sat>\n</satellites>\n";
+
+// Dialog 800 in creation order, in pixels for 6 x 12 base units.
+const std::vector<Expected> expected_export_controls = {
+    {811, Kind::label, 11, 14, 143, 12, "DVB list or services.xml"},  // 7, 9, 95 x 8
+    {801, Kind::edit, 158, 11, 225, 18, ""},                          // 105, 7, 150 x 12
+    {802, Kind::icon_button, 390, 11, 23, 18, ""},                    // 260, 7, 15 x 12
+    {812, Kind::label, 11, 38, 143, 12, "Position (19.2E, 30.0W)"},   // 7, 25
+    {803, Kind::edit, 158, 35, 75, 18, ""},                           // 105, 23, 50 x 12
+    {813, Kind::label, 11, 62, 143, 12, "satellites.xml (optional)"}, // 7, 41
+    {804, Kind::edit, 158, 59, 225, 18, ""},                          // 105, 39
+    {805, Kind::icon_button, 390, 59, 23, 18, ""},                    // 260, 39
+    {814, Kind::label, 11, 86, 143, 12, "bouquets.xml (optional)"},   // 7, 57
+    {806, Kind::edit, 158, 83, 225, 18, ""},                          // 105, 55
+    {807, Kind::icon_button, 390, 83, 23, 18, ""},                    // 260, 55
+    {815, Kind::label, 11, 110, 143, 12, "Output folder"},            // 7, 73
+    {808, Kind::edit, 158, 107, 225, 18, ""},                         // 105, 71
+    {809, Kind::icon_button, 390, 107, 23, 18, ""},                   // 260, 71
+    {810, Kind::label, 11, 131, 402, 24, ""},                         // 7, 87, 268 x 16
+    {1, Kind::default_button, 255, 164, 75, 21, "Export"},            // 170, 109, 50 x 14
+    {2, Kind::button, 338, 164, 75, 21, "Close"},                     // 225, 109, 50 x 14
+};
+
+MainDialog& show_main(ScriptedUi& ui) {
+    MainDialog& d = ui.main_dialog();
+    d.show();
+    d.activateWindow();
+    return d;
+}
+
+// Opens the export dialog with the keyboard, as most tests here need it open.
+ExportDialog* open_by_keyboard(ScriptedUi& ui) {
+    MainDialog& d = show_main(ui);
+    if (!QTest::qWaitForWindowActive(&d)) return nullptr;
+    QTest::keyClick(&d, Qt::Key_E, Qt::ControlModifier);
+    ExportDialog* dialog = ui.export_dialog();
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
+    return dialog;
+}
+
+void type_into(ExportDialog& d, int id, const std::string& text) {
+    auto* edit = qobject_cast<QLineEdit*>(d.control(id));
+    QVERIFY2(edit, qPrintable(QString("no field %1").arg(id)));
+    edit->setFocus();
+    edit->selectAll();
+    if (text.empty()) QTest::keyClick(edit, Qt::Key_Delete);
+    else QTest::keyClicks(edit, q(text));
+    QCOMPARE(edit->text(), q(text));
+}
+
+// A right click on target, as the window system delivers it: to the widget under the
+// mouse, passed up to its parents while none takes it.
+void right_click(QWidget* target, QPoint at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+}
+
+// A label's text, longer than the label is wide, shows in full on its lines: drawn twice
+// as tall, the label has ink on each of its lines and none below them.
+void check_wraps_within(TableDialog& dialog, int id) {
+    auto* label = qobject_cast<QLabel*>(dialog.control(id));
+    QVERIFY(label);
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) > label->width());
+    QVERIFY(label->minimumSizeHint().width() <= label->width());
+    const QSize size = label->size();
+    label->resize(size.width(), 2 * size.height());
+    const QImage shot = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    label->resize(size);
+    const QRgb face = label->palette().color(QPalette::Window).rgb();
+    const int line = label->fontMetrics().height();
+    const auto ink_rows = [&](int top, int bottom) {
+        int rows = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != face) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    QCOMPARE(size.height(), 2 * line);
+    QVERIFY(ink_rows(0, line) > 0);
+    QVERIFY(ink_rows(line, 2 * line) > 0);
+    QCOMPARE(ink_rows(2 * line, shot.height()), 0);
+}
+
+}  // namespace
+
+class ExportDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void contextMenuOffersTheExport_data() {
+        QTest::addColumn<int>("clicked");  // 0: the dialog's own background
+        QTest::newRow("background") << 0;
+        QTest::newRow("group box") << 1001;
+        QTest::newRow("label") << 1003;
+        QTest::newRow("browse button") << 1010;
+        QTest::newRow("status line") << 1035;
+    }
+
+    void contextMenuOffersTheExport() {
+        QFETCH(int, clicked);
+        ScriptedUi ui;
+        MainDialog& d = show_main(ui);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QWidget* target = clicked ? d.control(clicked) : &d;
+        // On the background: right of the status line, below the last group box.
+        right_click(target, clicked ? QPoint(2, 2) : QPoint(d.width() - 20, d.height() - 5));
+
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), qsizetype(1));
+        QAction* entry = menu->actions().first();
+        QCOMPARE(entry->text(), q(export_menu_text));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QVERIFY(!ui.export_dialog());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+
+        QTRY_VERIFY(ui.export_dialog() && ui.export_dialog()->isVisible());
+        QVERIFY(!menu->isVisible());
+        ExportDialog& e = *ui.export_dialog();
+        QVERIFY(e.isModal());
+        QCOMPARE(e.parentWidget(), &d);
+        QCOMPARE(QApplication::activeModalWidget(), &e);
+    }
+
+    void fieldsKeepTheirOwnContextMenu() {
+        ScriptedUi ui;
+        MainDialog& d = show_main(ui);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        right_click(d.control(1004), QPoint(5, 5));
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(shown);
+        QVERIFY(shown != d.context_menu());
+        shown->close();
+        QVERIFY(!d.context_menu()->isVisible());
+        QVERIFY(!ui.export_dialog());
+    }
+
+    void ctrlEOpensTheExportDialogAndPlainETypes() {
+        ScriptedUi ui;
+        MainDialog& d = show_main(ui);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.control(1004)->setFocus();
+        QTest::keyClick(d.control(1004), Qt::Key_E);
+        QCOMPARE(ui.main_text(1004), QString("e"));
+        QVERIFY(!ui.export_dialog());
+
+        QTest::keyClick(d.control(1004), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(ui.export_dialog());
+        QVERIFY(QTest::qWaitForWindowExposed(ui.export_dialog()));
+        QCOMPARE(ui.main_text(1004), QString("e"));
+        QCOMPARE(QApplication::activeModalWidget(), ui.export_dialog());
+    }
+
+    void controlsFollowTheTable() {
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        check_controls(*d, expected_export_controls);
+        QCOMPARE(d->windowTitle(), QString("Export for current receivers (api 4)"));
+        QCOMPARE(d->size(), QSize(423, 194));  // 282 x 129 units
+        QCOMPARE(d->minimumSize(), d->maximumSize());
+        QCOMPARE(d->font().family(), QString("Arial"));
+        QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("801"));
+    }
+
+    void exportWritesWhatTheCommandLineWrites_data() {
+        QTest::addColumn<bool>("with_extras");  // satellites.xml and bouquets.xml as well
+        QTest::addColumn<bool>("by_enter");
+        QTest::newRow("list only") << false << false;
+        QTest::newRow("list, satellites, bouquets") << true << false;
+        QTest::newRow("Enter in a field") << true << true;
+    }
+
+    void exportWritesWhatTheCommandLineWrites() {
+        QFETCH(bool, with_extras);
+        QFETCH(bool, by_enter);
+        TempDir dir;
+        write_file(dir.path("satellites.xml"), satellites);
+        write_file(dir.path("bouquets.xml"), old_bouquets);
+        std::filesystem::create_directory(dir.path("cli"));
+        std::filesystem::create_directory(dir.path("window"));
+        // Stale files in both folders: each export must replace them.
+        write_file(dir.path("window/services.xml"), "older");
+        write_file(dir.path("window/ubouquets.xml"), "older");
+
+        std::string extras;
+        if (with_extras)
+            extras = " --satellites " + quoted(dir.path("satellites.xml")) + " --bouquets " +
+                     quoted(dir.path("bouquets.xml"));
+        const auto cli = run_cli(dir, "api4 --position 19.2E" + extras + " " + quoted(sample_list) + " " +
+                                          quoted(dir.path("cli")));
+        QCOMPARE(cli.exit_code, 0);
+        QVERIFY(!cli.out.empty() && cli.out.back() == '\n');
+        const QString summary = q(cli.out.substr(0, cli.out.size() - 1));
+
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        type_into(*d, 801, sample_list);
+        type_into(*d, 803, "19.2E");
+        if (with_extras) {
+            type_into(*d, 804, dir.path("satellites.xml"));
+            type_into(*d, 806, dir.path("bouquets.xml"));
+        }
+        type_into(*d, 808, dir.path("window"));
+        if (by_enter) QTest::keyClick(d->control(808), Qt::Key_Return);
+        else click(*d, 1);
+
+        QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
+        QCOMPARE(read_file(dir.path("window/services.xml")), read_file(dir.path("cli/services.xml")));
+        if (with_extras) {
+            QCOMPARE(read_file(dir.path("window/ubouquets.xml")), read_file(dir.path("cli/ubouquets.xml")));
+        } else {
+            QCOMPARE(read_file(dir.path("window/ubouquets.xml")), std::string("older"));
+        }
+        QCOMPARE(d->control_text(810), summary);
+        QCOMPARE(ui.main_text(1035), summary);
+        QCOMPARE(ui.cursor_log, std::vector<std::string>({"wait/hourglass", "arrow/normal"}));
+        QVERIFY(d->isVisible());
+
+        if (with_extras) check_wraps_within(*d, 810);
+    }
+
+    void errorBoxBelongsToTheExportDialogWhileItIsOpen() {
+        TempDir dir;
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        type_into(*d, 801, sample_list);
+        type_into(*d, 808, dir.root().string());
+        d->set_control_text(810, "an earlier count");
+        ui.set_main_text(1035, "an earlier status");
+        click(*d, 1);
+
+        QCOMPARE(ui.boxes.size(), std::size_t(1));
+        QCOMPARE(ui.boxes[0].text, q(messages::no_position));
+        QVERIFY(ui.boxes[0].icon == MessageIcon::error);
+        QCOMPARE(ui.boxes[0].owner, d);
+        QCOMPARE(d->control_text(810), QString());
+        QCOMPARE(ui.main_text(1035), QString());
+        QVERIFY(!quorvel::testing::file_exists(dir.path("services.xml")));
+        QVERIFY(d->isVisible());
+
+        // Closed, it no longer owns the boxes of the main dialog's conversions.
+        click(*d, 2);
+        QVERIFY(!d->isVisible());
+        ui.click_main(1008);
+        QCOMPARE(ui.boxes.size(), std::size_t(2));
+        QCOMPARE(ui.boxes[1].owner, &ui.main_dialog());
+    }
+
+    void browseButtonsFillTheirFields_data() {
+        QTest::addColumn<int>("browse");
+        QTest::addColumn<QString>("folder_before");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QStringList>("after");  // fields 801, 804, 806, 808
+        const QStringList input = {"DVB lists and services.xml (*.dvb;*.xml)", "All files (*.*)"};
+        const QStringList xml = {"xml files (*.xml)", "All files (*.*)"};
+        QTest::newRow("input, empty folder") << 802 << "" << R"(D:\lists\sat.dvb)" << input
+                                             << QStringList{R"(D:\lists\sat.dvb)", "s", "b", R"(D:\lists)"};
+        QTest::newRow("input, folder given") << 802 << "/box" << "/home/u/services.xml" << input
+                                             << QStringList{"/home/u/services.xml", "s", "b", "/box"};
+        QTest::newRow("input at the root") << 802 << "" << "/sat.dvb" << input
+                                           << QStringList{"/sat.dvb", "s", "b", "/"};
+        QTest::newRow("satellites") << 805 << "" << "/etc/satellites.xml" << xml
+                                    << QStringList{"i", "/etc/satellites.xml", "b", ""};
+        QTest::newRow("bouquets") << 807 << "/box" << "/in/bouquets.xml" << xml
+                                  << QStringList{"i", "s", "/in/bouquets.xml", "/box"};
+        QTest::newRow("folder") << 809 << "/box" << "/media/receiver" << QStringList{"folder"}
+                                << QStringList{"i", "s", "b", "/media/receiver"};
+    }
+
+    void browseButtonsFillTheirFields() {
+        QFETCH(int, browse);
+        QFETCH(QString, folder_before);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, offered);
+        QFETCH(QStringList, after);
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        d->set_control_text(801, "i");
+        d->set_control_text(803, "19.2E");
+        d->set_control_text(804, "s");
+        d->set_control_text(806, "b");
+        d->set_control_text(808, folder_before);
+        const QStringList before = {"i", "s", "b", folder_before};
+        const int fields[] = {801, 804, 806, 808};
+
+        // A cancelled choice first: nothing changes.
+        ui.choices = {std::nullopt, chosen};
+        click(*d, browse);
+        for (int i = 0; i < 4; ++i) QCOMPARE(d->control_text(fields[i]), before[i]);
+        click(*d, browse);
+        for (int i = 0; i < 4; ++i) QCOMPARE(d->control_text(fields[i]), after[i]);
+        QCOMPARE(d->control_text(803), QString("19.2E"));
+        QCOMPARE(ui.offered, std::vector<QStringList>({offered, offered}));
+        QCOMPARE(ui.chooser_owners, std::vector<QWidget*>({d, d}));
+        QVERIFY(ui.boxes.empty());
+    }
+
+    void exportFileDialogsOfferTheTableFilters() {
+        ScriptedUi ui;
+        for (std::span<const FileFilter> filters :
+             {std::span<const FileFilter>(export_input_filters), std::span<const FileFilter>(export_xml_filters)}) {
+            auto dialog = make_open_file_dialog(&ui.main_dialog(), filters);
+            QCOMPARE(dialog->windowTitle(), QString("Quorvel"));
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            QCOMPARE(dialog->nameFilters().size(), qsizetype(filters.size()));
+            QCOMPARE(dialog->selectedNameFilter(), dialog->nameFilters().first());
+            QVERIFY(!(dialog->filter() & QDir::CaseSensitive));
+            // Qt matches the space-separated patterns in the parentheses: they must be the
+            // table's patterns, and the text before them its description's.
+            for (std::size_t i = 0; i < filters.size(); ++i) {
+                const QString shown = dialog->nameFilters()[qsizetype(i)];
+                const QString description = q(filters[i].description);
+                const qsizetype open = shown.lastIndexOf('(');
+                QVERIFY(open > 0 && shown.endsWith(')'));
+                QCOMPARE(shown.left(open), description.left(description.lastIndexOf('(')));
+                const QStringList patterns = shown.mid(open + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+                QCOMPARE(patterns.join(';').toLower(), q(filters[i].pattern).toLower());
+            }
+        }
+        auto folder = make_folder_dialog(&ui.main_dialog());
+        QCOMPARE(folder->windowTitle(), QString("Quorvel"));
+        QCOMPARE(folder->fileMode(), QFileDialog::Directory);
+        QVERIFY(folder->testOption(QFileDialog::ShowDirsOnly));
+        QCOMPARE(folder->parentWidget(), &ui.main_dialog());
+    }
+
+    void folderDialogGivesTheChosenFolderOrNothing() {
+        ScriptedUi ui;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("box"));
+        const QString box = dir.filePath("box");
+        for (bool accept : {true, false}) {
+            QTimer::singleShot(0, &ui.main_dialog(), [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                if (!accept) return dialog->reject();
+                dialog->setDirectory(dir.path());
+                dialog->selectFile(box);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            QTimer::singleShot(3000, &ui.main_dialog(), [] {
+                if (QWidget* stuck = QApplication::activeModalWidget()) stuck->close();
+            });
+            const std::optional<QString> chosen = choose_folder(&ui.main_dialog());
+            if (accept) QCOMPARE(chosen, std::optional<QString>(QDir::toNativeSeparators(box)));
+            else QVERIFY(!chosen);
+        }
+    }
+
+    void closingKeepsTheTypedText_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "close";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close box") << "close box";
+    }
+
+    void closingKeepsTheTypedText() {
+        QFETCH(QString, how);
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        const int fields[] = {801, 803, 804, 806, 808};
+        for (int id : fields) type_into(*d, id, "typed " + std::to_string(id));
+        QCOMPARE(ui.field_text(Window::export_dialog, 803), std::string("typed 803"));
+
+        if (how == "close") click(*d, 2);
+        else if (how == "escape") QTest::keyClick(d->control(803), Qt::Key_Escape);
+        else d->close();
+        QVERIFY(!d->isVisible());
+        QVERIFY(ui.boxes.empty());
+        // Closed, the dialog is no window the core can read or write.
+        QCOMPARE(ui.field_text(Window::export_dialog, 803), std::string());
+        ui.set_field_text(Window::export_dialog, 810, "ignored");
+        QCOMPARE(d->control_text(810), QString());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        // Reopened through the menu this time: the same dialog, the same text.
+        MainDialog& main = ui.main_dialog();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        right_click(&main, QPoint(main.width() - 20, main.height() - 5));
+        QVERIFY(main.context_menu()->isVisible());
+        QTest::mouseClick(main.context_menu(), Qt::LeftButton, {},
+                          main.context_menu()->actionGeometry(main.export_action()).center());
+        QCOMPARE(ui.export_dialog(), d);
+        QVERIFY(d->isVisible());
+        for (int id : fields) QCOMPARE(d->control_text(id), q("typed " + std::to_string(id)));
+    }
+};
+
+QTEST_MAIN(ExportDialogTest)
+#include "export_dialog_test.moc"
