@@ -1,11 +1,15 @@
-// The native Windows program: dialogs 1000 and 900 from the resources, driven through
-// the same run_conversion as every other front.
+// The native Windows program: dialogs 1000, 900 and 800 from the resources, driven through
+// the same run_conversion and run_api4_export as every other front.
 #include "app/win32/front.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
 
+#include <array>
 #include <cstdio>
+#include <span>
 
+#include "api4/api4_export.h"
 #include "app/dialog_layout.h"
 #include "app/output_name.h"
 #include "convert/control_ids.h"
@@ -38,14 +42,19 @@ constexpr int path_buffer_size = 260;
 constexpr DWORD status_paint_interval_ms = 40;
 
 // Description and pattern pairs, each ended by a zero byte, the list by one more.
-std::string open_dialog_filter_list() {
+std::string filter_list(std::span<const FileFilter> filters) {
     std::string list;
-    for (const FileFilter& filter : open_dialog_filters) {
+    for (const FileFilter& filter : filters) {
         list.append(filter.description).push_back('\0');
         list.append(filter.pattern).push_back('\0');
     }
     list.push_back('\0');
     return list;
+}
+
+bool class_is(HWND window, const char* name) {
+    char found[16] = {};
+    return window && GetClassNameA(window, found, sizeof found) && lstrcmpiA(found, name) == 0;
 }
 
 // Each button gets an image of its own, never released: they live as long as the process.
@@ -67,11 +76,108 @@ void initialise_main_dialog(HWND dialog) {
     SetDlgItemTextA(dialog, status_line_id, "");
     for (const ConversionRow& row : conversion_rows) set_button_icon(dialog, row.browse_button(), browse_icon_id);
     for (const ConversionRow& row : conversion_rows) set_button_icon(dialog, row.id, convert_icon_id);
+
+    HMENU system_menu = GetSystemMenu(dialog, FALSE);
+    const std::string entry(export_menu_text);
+    AppendMenuA(system_menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(system_menu, MF_STRING, export_menu_command, entry.c_str());
+}
+
+// The same entry on the dialog's background, where the window manager's menu is out of reach.
+void show_context_menu(HWND dialog, LPARAM where) {
+    POINT point{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the dialog's corner
+        point = {0, 0};
+        ClientToScreen(dialog, &point);
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    const std::string entry(export_menu_text);
+    AppendMenuA(menu, MF_STRING, export_menu_command, entry.c_str());
+    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, dialog, nullptr);
+    DestroyMenu(menu);
+    if (chosen == export_menu_command) open_export_dialog();
+}
+
+// Ctrl+E anywhere in the main dialog: a modal dialog's own loop knows no accelerators, but
+// it shows every message to the thread's message filter first.
+LRESULT CALLBACK filter_keys(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* message = reinterpret_cast<const MSG*>(lparam);
+    if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == 'E' &&
+        GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && main_dialog &&
+        (message->hwnd == main_dialog || GetAncestor(message->hwnd, GA_ROOT) == main_dialog)) {
+        PostMessageA(main_dialog, WM_COMMAND, export_menu_command, 0);
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// What the user typed into the export dialog, kept while the program runs.
+constexpr std::array<int, 6> kept_export_fields{export_input_field_id,     export_position_field_id,
+                                                export_satellites_field_id, export_bouquets_field_id,
+                                                export_folder_field_id,     export_result_id};
+std::array<std::string, kept_export_fields.size()> kept_export_texts;
+
+void keep_export_fields() {
+    for (std::size_t i = 0; i < kept_export_fields.size(); ++i)
+        kept_export_texts[i] = the_ui.field_text(Window::export_dialog, kept_export_fields[i]);
+}
+
+void restore_export_fields(HWND dialog) {
+    for (std::size_t i = 0; i < kept_export_fields.size(); ++i)
+        SetDlgItemTextA(dialog, kept_export_fields[i], kept_export_texts[i].c_str());
+}
+
+// The folder picker starts at the folder it is handed, so the likely choice is one click.
+int CALLBACK start_folder_picker(HWND picker, UINT message, LPARAM, LPARAM start) {
+    if (message == BFFM_INITIALIZED && start) SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, start);
+    return 0;
+}
+
+std::optional<std::string> choose_folder(HWND owner, const std::string& start) {
+    char path[MAX_PATH] = {};
+    BROWSEINFOA request{};
+    request.hwndOwner = owner;
+    request.pszDisplayName = path;
+    request.lpszTitle = "Output folder";
+    request.ulFlags = BIF_RETURNONLYFSDIRS;
+    request.lpfn = start_folder_picker;
+    request.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&request);
+    if (!chosen) return std::nullopt;
+    const bool named = SHGetPathFromIDListA(chosen, path);
+    ILFree(chosen);
+    if (!named) return std::nullopt;
+    return std::string(path);
+}
+
+void browse_for_export(HWND dialog, int browse_id) {
+    std::optional<std::string> chosen;
+    if (browse_id == export_folder_browse) {
+        // Where the files would go now, else beside the input.
+        std::string start = the_ui.field_text(Window::export_dialog, export_folder_field_id);
+        if (start.empty()) start = folder_of(the_ui.field_text(Window::export_dialog, export_input_field_id)).value_or("");
+        chosen = choose_folder(dialog, start);
+    } else {
+        static const std::string input_filters = filter_list(export_input_filters);
+        static const std::string xml_filters = filter_list(export_xml_filters);
+        chosen = choose_file(dialog, browse_id == export_input_browse ? input_filters : xml_filters);
+    }
+    if (!chosen) return;
+    for (const FieldFill& fill : export_browse_fills(browse_id, *chosen,
+                                                     the_ui.field_text(Window::export_dialog, export_folder_field_id)))
+        SetDlgItemTextA(dialog, fill.field, fill.text.c_str());
 }
 
 }  // namespace
 
-INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+void open_export_dialog() {
+    if (the_ui.export_dialog) return;
+    DialogBoxParamA(app_instance, MAKEINTRESOURCEA(export_dialog_id), main_dialog, export_dialog_proc, 0);
+    the_ui.export_dialog = nullptr;
+}
+
+INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_INITDIALOG:
         initialise_main_dialog(dialog);
@@ -79,10 +185,20 @@ INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
     case WM_COMMAND: {
         const int id = LOWORD(wparam);
         if (id == IDCANCEL) PostMessageA(dialog, WM_CLOSE, 0, 0);
+        else if (id == export_menu_command) open_export_dialog();
         else if (is_browse_button(id)) browse_for_input(dialog, id);
         else if (is_convert_button(id)) run_conversion(the_ui, id);
         return 0;
     }
+    case WM_SYSCOMMAND:
+        if ((wparam & 0xFFF0) != export_menu_command) return 0;
+        open_export_dialog();
+        return 1;
+    case WM_CONTEXTMENU:
+        // The fields keep their own menus; the background and the labels get ours.
+        if (class_is(reinterpret_cast<HWND>(wparam), "Edit")) return 0;
+        show_context_menu(dialog, lparam);
+        return 1;
     case WM_PAINT:
         paint_logo(dialog);
         return 0;
@@ -126,25 +242,64 @@ INT_PTR CALLBACK update_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LP
     }
 }
 
+INT_PTR CALLBACK export_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        the_ui.export_dialog = dialog;
+        for (int id : {export_input_browse, export_satellites_browse, export_bouquets_browse, export_folder_browse})
+            set_button_icon(dialog, id, browse_icon_id);
+        restore_export_fields(dialog);
+        return 1;
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case export_button:
+            run_api4_export(the_ui);
+            return 1;
+        case close_button:  // also Escape
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+            return 1;
+        case export_input_browse:
+        case export_satellites_browse:
+        case export_bouquets_browse:
+        case export_folder_browse:
+            browse_for_export(dialog, LOWORD(wparam));
+            return 1;
+        default:
+            return 0;
+        }
+    case WM_CLOSE:
+        keep_export_fields();
+        EndDialog(dialog, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 void browse_for_input(HWND dialog, int browse_id) {
-    static const std::string filters = open_dialog_filter_list();
+    static const std::string filters = filter_list(open_dialog_filters);
+    const auto path = choose_file(dialog, filters);
+    if (!path) return;
+    SetDlgItemTextA(dialog, browse_id - 1, path->c_str());
+    if (const auto output = derive_output_name(*path, browse_id))
+        SetDlgItemTextA(dialog, browse_id + 2, output->c_str());
+}
+
+std::optional<std::string> choose_file(HWND owner, const std::string& filters) {
     static const std::string title(open_dialog_title);
     char path[path_buffer_size] = {};
 
     OPENFILENAMEA request{};
     request.lStructSize = open_file_name_size;
-    request.hwndOwner = dialog;
+    request.hwndOwner = owner;
     request.lpstrFilter = filters.c_str();
     request.nFilterIndex = 1;
     request.lpstrFile = path;
     request.nMaxFile = path_buffer_size;
     request.lpstrTitle = title.c_str();
     request.Flags = open_file_flags;
-    if (GetOpenFileNameA(&request) != 1) return;
-
-    SetDlgItemTextA(dialog, browse_id - 1, path);
-    if (const auto output = derive_output_name(path, browse_id))
-        SetDlgItemTextA(dialog, browse_id + 2, output->c_str());
+    if (GetOpenFileNameA(&request) != 1) return std::nullopt;
+    return std::string(path);
 }
 
 int paint_logo(HWND dialog) {
@@ -180,7 +335,9 @@ int paint_logo(HWND dialog) {
 
 int run_program(HINSTANCE instance) {
     app_instance = instance;
+    HHOOK keys = SetWindowsHookExA(WH_MSGFILTER, filter_keys, nullptr, GetCurrentThreadId());
     DialogBoxParamA(instance, MAKEINTRESOURCEA(main_dialog_id), GetDesktopWindow(), main_dialog_proc, 0);
+    if (keys) UnhookWindowsHookEx(keys);
     // However the dialog ended, and also when it could not be created.
     return 1;
 }
@@ -189,7 +346,12 @@ int run_program(HINSTANCE instance) {
 // The Ui port
 
 HWND Win32Ui::window(Window which) const {
-    return which == Window::main_dialog ? main_dialog : update_dialog;
+    switch (which) {
+    case Window::main_dialog: return main_dialog;
+    case Window::update_dialog: return update_dialog;
+    case Window::export_dialog: return export_dialog;
+    }
+    return nullptr;
 }
 
 std::string Win32Ui::field_text(Window which, int control_id) {
@@ -219,7 +381,7 @@ void Win32Ui::set_field_text(Window which, int control_id, std::string_view text
 
 void Win32Ui::show_message(std::string_view text, MessageIcon icon) {
     const std::string terminated(text);
-    MessageBoxA(main_dialog, terminated.c_str(), "Quorvel",
+    MessageBoxA(export_dialog ? export_dialog : main_dialog, terminated.c_str(), "Quorvel",
                 MB_OK | (icon == MessageIcon::error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 

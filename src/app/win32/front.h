@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,14 @@ extern HCURSOR wait_cursor;
 
 INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK update_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK export_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Runs the export dialog modally, owned by the main dialog.
+void open_export_dialog();
+
+// The file-open dialog with the given filter list (pairs ended by zero bytes), owned by
+// owner; the chosen path, or nothing when the user cancelled.
+std::optional<std::string> choose_file(HWND owner, const std::string& filters);
 
 // Runs the file-open dialog owned by dialog; a chosen file goes into control
 // browse_id - 1 and its suggested output name into control browse_id + 2.
@@ -41,6 +50,7 @@ public:
     void write_diagnostic(std::string_view line) override;
 
     HWND update_dialog = nullptr;  // while it is open
+    HWND export_dialog = nullptr;  // while it is open
 
 private:
     HWND window(Window which) const;
