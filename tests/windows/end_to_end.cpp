@@ -1,6 +1,7 @@
 // Starts Quorvel.exe and works it through its real controls, as a user would: checks
-// every control against the layout tables, runs the conversions, reads the message boxes,
-// drives the update dialog and the file-open dialog, and closes it both ways.
+// every control against the layout tables, runs the conversions and the export for current
+// receivers, reads the message boxes, drives the update dialog, the file-open dialog and the
+// folder picker, and closes it both ways.
 // end_to_end QUORVEL_EXE WORK_FOLDER (WORK_FOLDER holds in\, expected\ and out\).
 #include <windows.h>
 
@@ -104,6 +105,23 @@ HWND find_dialog(const std::string& caption, HWND except = nullptr) {
             GetWindowThreadProcessId(window, &pid);
             if (pid != process.dwProcessId || window == s->except || !IsWindowVisible(window)) return TRUE;
             if (class_of(window) != "#32770" || text_of(window) != s->caption) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A visible dialog-class window owned by owner.
+HWND find_dialog_owned_by(HWND owner) {
+    struct Search {
+        HWND owner, found;
+    } search{owner, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window)) return TRUE;
+            if (class_of(window) != "#32770") return TRUE;
             s->found = window;
             return FALSE;
         },
@@ -479,6 +497,106 @@ void browse_once() {
     expect_equal(field(main_window, 1007), chosen.substr(0, chosen.size() - 4) + "_new.xml", "browse: output field");
 }
 
+// ---------------------------------------------------------------------------------------
+// The export for current receivers
+
+HWND open_export_dialog() {
+    // The system menu's entry, as the window manager sends it.
+    PostMessageA(main_window, WM_SYSCOMMAND, export_menu_command, 0);
+    return wait_for_dialog(std::string(export_dialog_template().caption));
+}
+
+void expect_export_file(const std::string& name, const std::string& what) {
+    const std::string expected = read_bytes(work + "\\expected\\api4\\" + name);
+    if (expected.empty()) return fail(what + ": no native " + name + " to compare with");
+    if (read_bytes(out("api4\\" + name)) != expected) fail(what + ": " + name + " differs from the native program's");
+}
+
+void export_for_current_receivers() {
+    HWND dialog = open_export_dialog();
+    if (!dialog) return fail("export: no dialog from the system menu's entry");
+    check_controls(dialog, export_dialog_template());
+    if (GetWindow(dialog, GW_OWNER) != main_window) fail("export: the dialog is not owned by the main dialog");
+    if (IsWindowEnabled(main_window)) fail("export: the dialog is not modal");
+    // Tab order: the table's, from the first field round to it again.
+    {
+        std::vector<int> order;
+        HWND first = GetDlgItem(dialog, export_input_field_id);
+        HWND at = first;
+        do {
+            order.push_back(GetDlgCtrlID(at));
+            at = GetNextDlgTabItem(dialog, at, FALSE);
+        } while (at && at != first && order.size() < 20);
+        const std::vector<int> expected{801, 802, 803, 804, 805, 806, 807, 808, 809, 1, 2};
+        if (order != expected) fail("export: tab order differs from the table");
+    }
+    for (int id : {801, 803, 804, 806, 808, 810}) expect_equal(field(dialog, id), "", "export: empty at first");
+
+    // An empty position has its box, owned by the export dialog, and writes nothing.
+    CreateDirectoryA(out("api4").c_str(), nullptr);
+    set_field(dialog, export_input_field_id, in("services.xml"));
+    set_field(dialog, export_satellites_field_id, in("satellites.xml"));
+    set_field(dialog, export_bouquets_field_id, in("bouquets.xml"));
+    set_field(dialog, export_folder_field_id, out("api4"));
+    click(dialog, export_button);
+    HWND box = wait_for_dialog("Quorvel", main_window);
+    if (!box) {
+        fail("export: no box for an empty position");
+    } else {
+        expect_equal(field(box, 0xFFFF), "ERROR:\r\n\r\nNo satellite position specified !", "export: empty position");
+        if (GetWindow(box, GW_OWNER) != dialog) fail("export: the box is not owned by the export dialog");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        wait_for([&] { return !IsWindow(box); });
+    }
+    if (exists(out("api4\\services.xml"))) fail("export: a file was written without a position");
+
+    // Through the Export button: both files as the command line writes them, the count
+    // line in the dialog and in the main dialog's status line, the dialog still open.
+    set_field(dialog, export_position_field_id, "13E");
+    click(dialog, export_button);
+    const std::string count_line = expected_status("api4");
+    if (!wait_for([&] { return field(dialog, export_result_id) == count_line; }))
+        fail("export: result line \"" + field(dialog, export_result_id) + "\", expected \"" + count_line + "\"");
+    expect_equal(field(main_window, status_line_id), count_line, "export: main status line");
+    expect_export_file("services.xml", "export");
+    expect_export_file("ubouquets.xml", "export");
+    expect_no_box("export");
+    if (!IsWindow(dialog)) return fail("export: the dialog closed after the export");
+
+    // The folder picker, started beside the input, as the user would take it.
+    set_field(dialog, export_folder_field_id, "");
+    click(dialog, export_folder_browse);
+    HWND picker = nullptr;
+    wait_for([&] {
+        return (picker = find_dialog_owned_by(dialog)) != nullptr;
+    }, 60000);
+    if (!picker) {
+        fail("export: no folder picker");
+    } else {
+        click(picker, IDOK);
+        if (!wait_for([&] { return !IsWindow(picker); })) fail("export: the folder picker stayed open");
+        wait_for([&] { return !field(dialog, export_folder_field_id).empty(); });
+        // The picker names the folder with the system's separators.
+        auto backslashed = [](std::string path) {
+            std::replace(path.begin(), path.end(), '/', '\\');
+            return path;
+        };
+        expect_equal(backslashed(field(dialog, export_folder_field_id)), backslashed(work + "\\in"),
+                     "export: the folder picked");
+    }
+
+    // Escape closes it; the fields keep their text for the next opening.
+    PostMessageA(GetDlgItem(dialog, export_input_field_id), WM_KEYDOWN, VK_ESCAPE, 0);
+    if (!wait_for([&] { return !IsWindow(dialog); })) return fail("export: Escape did not close the dialog");
+    if (!IsWindowEnabled(main_window)) fail("export: the main dialog stayed disabled");
+    dialog = open_export_dialog();
+    if (!dialog) return fail("export: no dialog the second time");
+    expect_equal(field(dialog, export_position_field_id), "13E", "export: position kept");
+    expect_equal(field(dialog, export_input_field_id), in("services.xml"), "export: input kept");
+    click(dialog, close_button);
+    if (!wait_for([&] { return !IsWindow(dialog); })) fail("export: Close did not close the dialog");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -505,6 +623,8 @@ int main(int argc, char** argv) {
     phase("bad input");
     browse_once();
     phase("browse");
+    export_for_current_receivers();
+    phase("export");
     // Escape, as the dialog manager delivers it to the focused field.
     PostMessageA(GetDlgItem(main_window, 1004), WM_KEYDOWN, VK_ESCAPE, 0);
     expect_exit_code_one("Escape");

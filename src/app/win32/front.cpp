@@ -134,7 +134,10 @@ int CALLBACK start_folder_picker(HWND picker, UINT message, LPARAM, LPARAM start
     return 0;
 }
 
-std::optional<std::string> choose_folder(HWND owner, const std::string& start) {
+std::optional<std::string> choose_folder(HWND owner, std::string start) {
+    // The shell parses only its own separator; a typed path may hold the other one.
+    for (char& c : start)
+        if (c == '/') c = '\\';
     char path[MAX_PATH] = {};
     BROWSEINFOA request{};
     request.hwndOwner = owner;
