@@ -29,14 +29,10 @@ windows: deps
 
 test: test-native test-windows test-fuzz test-package
 
-# The native run records the XML documents it parsed; the Windows run, which has no XML
-# parser, compares its documents with them.
 test-native: deps
 	@cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF >/dev/null
 	@cmake --build $(TEST) -j $(JOBS)
-	@rm -f $(TEST)/xml-documents.txt
-	@cd $(TEST) && QUORVEL_XML_DOCUMENTS=$(CURDIR)/$(TEST)/xml-documents.txt QT_QPA_PLATFORM=offscreen \
-	  ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(TEST) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 # The Windows build's suite and the end-to-end run of Quorvel.exe, under Wine. Where this
 # machine cannot run 32-bit programs (and so no 32-bit Wine) the same sources are built

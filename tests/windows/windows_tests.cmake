@@ -5,19 +5,20 @@
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The native build's test folder: its quorvel-cli writes the outputs the Windows program
-# must match, and its test run records the XML documents it parsed.
+# The native build's test folder: its quorvel-cli writes the outputs the Windows programs
+# must match.
 set(QUORVEL_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/test" CACHE PATH "native build whose outputs the Windows run matches")
 
 # Kept out: the command-line tests start quorvel-cli as a child process through a POSIX
 # shell and read its wait status.
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
   support/*.cpp platform/*_test.cpp convert/*_test.cpp channellist/*_test.cpp
-  revision/*_test.cpp dispatch/*_test.cpp app/*_test.cpp)
+  revision/*_test.cpp dispatch/*_test.cpp app/*_test.cpp api4/*_test.cpp)
 list(FILTER WINDOWS_TEST_SOURCES EXCLUDE REGEX "(cli_test|cli_runner)\\.cpp$")
 add_executable(quorvel_tests ${WINDOWS_TEST_SOURCES})
 target_include_directories(quorvel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quorvel_tests PRIVATE quorvel_core gtest gmock gtest_main)
+# The tests read written documents back with the same static libxml2 the programs use.
+target_link_libraries(quorvel_tests PRIVATE quorvel_core quorvel_libxml2 gtest gmock gtest_main)
 target_compile_definitions(quorvel_tests PRIVATE QUORVEL_SAMPLES_DIR="Z:${CMAKE_SOURCE_DIR}/samples")
 
 # Tests that need what Windows does not have, each with its reason:
@@ -31,9 +32,7 @@ list(JOIN POSIX_ONLY_TESTS ":" posix_only)
 add_test(NAME windows_suite
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}
           $<TARGET_FILE:quorvel_tests> --gtest_filter=-${posix_only})
-set_tests_properties(windows_suite PROPERTIES
-  ENVIRONMENT "QUORVEL_XML_DOCUMENTS=Z:${QUORVEL_NATIVE_BUILD}/xml-documents.txt"
-  TIMEOUT 600)
+set_tests_properties(windows_suite PROPERTIES TIMEOUT 600)
 
 add_executable(quorvel_e2e WIN32 windows/end_to_end.cpp)
 target_link_libraries(quorvel_e2e PRIVATE quorvel_core comdlg32 gdi32 user32)
@@ -43,3 +42,9 @@ add_test(NAME windows_end_to_end
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-end-to-end ${CMAKE_BINARY_DIR}
           $<TARGET_FILE:quorvel_e2e> $<TARGET_FILE:quorvel_win32> ${QUORVEL_NATIVE_BUILD}/quorvel-cli)
 set_tests_properties(windows_end_to_end PROPERTIES TIMEOUT 600)
+
+# quorvel-cli.exe api4 against the native quorvel-cli: the same files, byte for byte.
+add_test(NAME windows_api4_cli
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-api4-test ${CMAKE_BINARY_DIR}
+          $<TARGET_FILE:quorvel-cli> ${QUORVEL_NATIVE_BUILD}/quorvel-cli)
+set_tests_properties(windows_api4_cli PROPERTIES TIMEOUT 300)
