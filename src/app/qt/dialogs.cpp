@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -16,16 +18,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 #include <QTextLayout>
+#include <QUrl>
 
 #include <cstdio>
 #include <limits>
 
 #include "api4/api4_export.h"
+#include "app/drop.h"
 #include "app/output_name.h"
 #include "dispatch/conversion.h"
 #include "convert/messages.h"
@@ -156,6 +161,19 @@ QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
     return widget;
 }
 
+// The local files and folders a drag carries, named the way the file dialog names them;
+// other URLs are not files we can read.
+std::vector<DroppedItem> dropped_items(const QMimeData* data) {
+    std::vector<DroppedItem> items;
+    if (!data || !data->hasUrls()) return items;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        items.push_back({to_local(QDir::toNativeSeparators(path)), QFileInfo(path).isDir()});
+    }
+    return items;
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> make_open_file_dialog(QWidget* owner) {
@@ -264,6 +282,55 @@ TableDialog::TableDialog(const DialogTemplate& layout, QWidget* parent, Qt::Wind
         }
     }
     setFixedSize(dialog_x_to_pixels(layout.width, base_), dialog_y_to_pixels(layout.height, base_));
+
+    setAcceptDrops(true);
+    // A field takes dragged text itself but would paste a dragged file's URL as text; the
+    // filter hands files to the dialog, which knows the row they belong to.
+    for (QLineEdit* field : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) field->installEventFilter(this);
+}
+
+bool TableDialog::take_file_drag(QEvent* event, QPoint offset) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    const std::vector<DroppedItem> items = dropped_items(drag->mimeData());
+    if (items.empty()) return false;
+
+    // Entering is always welcome: the drag may still move on to a row that takes it.
+    std::vector<FieldFill> fills;
+    if (type != QEvent::DragEnter) {
+        const QPoint at = offset + drag->position().toPoint();
+        fills = drop_fills(template_.id, at.x(), at.y(), base_, items,
+                           to_local(control_text(export_folder_field_id)));
+        if (fills.empty()) {
+            drag->ignore();
+            return true;
+        }
+    }
+    // We only read the names; a file manager must never take the drop for a move.
+    if (drag->possibleActions() & Qt::CopyAction) drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    if (type == QEvent::Drop)
+        for (const FieldFill& fill : fills) set_control_text(fill.field, to_qstring(fill.text));
+    return true;
+}
+
+void TableDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!take_file_drag(event, QPoint())) event->ignore();
+}
+
+void TableDialog::dragMoveEvent(QDragMoveEvent* event) {
+    if (!take_file_drag(event, QPoint())) event->ignore();
+}
+
+void TableDialog::dropEvent(QDropEvent* event) {
+    if (!take_file_drag(event, QPoint())) event->ignore();
+}
+
+bool TableDialog::eventFilter(QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && field->parentWidget() == this && take_file_drag(event, field->pos())) return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void TableDialog::showEvent(QShowEvent* event) {

@@ -67,9 +67,19 @@ protected:
     // Escape closes, as the close box does.
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Files dragged onto the dialog, its fields included, fill what drop_fills says; a drop
+    // never presses a button.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void command(int id) = 0;
 
 private:
+    // Answers a drag or drop of local files at offset + the event's position; false for
+    // any other event, which is left to its receiver.
+    bool take_file_drag(QEvent* event, QPoint offset);
+
     const DialogTemplate& template_;
     DialogBaseUnits base_{};
     QPushButton* default_button_ = nullptr;

@@ -3,14 +3,17 @@
 #include "app/win32/front.h"
 
 #include <commdlg.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <array>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include "api4/api4_export.h"
 #include "app/dialog_layout.h"
+#include "app/drop.h"
 #include "app/output_name.h"
 #include "convert/control_ids.h"
 #include "dispatch/conversion.h"
@@ -172,6 +175,42 @@ void browse_for_export(HWND dialog, int browse_id) {
         SetDlgItemTextA(dialog, fill.field, fill.text.c_str());
 }
 
+// The dialog's own base units. GetDialogBaseUnits gives the system font's, not those of the
+// font the dialog was laid out with; a rectangle of 4 by 8 units maps to exactly one base.
+DialogBaseUnits base_units_of(HWND dialog) {
+    RECT one_base{0, 0, 4, 8};
+    MapDialogRect(dialog, &one_base);
+    return {one_base.right, one_base.bottom};
+}
+
+std::vector<DroppedItem> dropped_items(HDROP drop) {
+    std::vector<DroppedItem> items;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        path.resize(DragQueryFileA(drop, i, path.data(), length + 1));
+        // A name the ANSI code page cannot spell arrives with '?' in it and names nothing.
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+        items.push_back({path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    }
+    return items;
+}
+
+// Files dropped from Explorer: the point comes in the dialog's client pixels, also when
+// the drop landed on one of its fields, which pass it up.
+void take_dropped_files(HWND dialog, int dialog_id, HDROP drop) {
+    POINT at{};
+    DragQueryPoint(drop, &at);
+    const std::vector<DroppedItem> items = dropped_items(drop);
+    DragFinish(drop);
+    std::string folder;
+    if (dialog_id == export_dialog_id) folder = the_ui.field_text(Window::export_dialog, export_folder_field_id);
+    for (const FieldFill& fill : drop_fills(dialog_id, at.x, at.y, base_units_of(dialog), items, folder))
+        SetDlgItemTextA(dialog, fill.field, fill.text.c_str());
+}
+
 }  // namespace
 
 void open_export_dialog() {
@@ -184,6 +223,10 @@ INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
     switch (message) {
     case WM_INITDIALOG:
         initialise_main_dialog(dialog);
+        DragAcceptFiles(dialog, TRUE);
+        return 1;
+    case WM_DROPFILES:
+        take_dropped_files(dialog, main_dialog_id, reinterpret_cast<HDROP>(wparam));
         return 1;
     case WM_COMMAND: {
         const int id = LOWORD(wparam);
@@ -221,6 +264,10 @@ INT_PTR CALLBACK update_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LP
     case WM_INITDIALOG:
         the_ui.update_dialog = dialog;
         set_button_icon(dialog, update_browse_button, browse_icon_id);
+        DragAcceptFiles(dialog, TRUE);
+        return 1;
+    case WM_DROPFILES:
+        take_dropped_files(dialog, update_dialog_id, reinterpret_cast<HDROP>(wparam));
         return 1;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
@@ -252,6 +299,10 @@ INT_PTR CALLBACK export_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LP
         for (int id : {export_input_browse, export_satellites_browse, export_bouquets_browse, export_folder_browse})
             set_button_icon(dialog, id, browse_icon_id);
         restore_export_fields(dialog);
+        DragAcceptFiles(dialog, TRUE);
+        return 1;
+    case WM_DROPFILES:
+        take_dropped_files(dialog, export_dialog_id, reinterpret_cast<HDROP>(wparam));
         return 1;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
