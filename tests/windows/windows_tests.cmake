@@ -43,6 +43,16 @@ add_test(NAME windows_end_to_end
           $<TARGET_FILE:quorvel_e2e> $<TARGET_FILE:quorvel_win32> ${QUORVEL_NATIVE_BUILD}/quorvel-cli)
 set_tests_properties(windows_end_to_end PROPERTIES TIMEOUT 600)
 
+# Files and a folder dropped onto Quorvel.exe's dialogs from the X side, which Wine hands
+# to the program as WM_DROPFILES; the script builds the drag source with the host's cc.
+add_executable(quorvel_drop_check windows/drop_check.cpp)
+target_link_libraries(quorvel_drop_check PRIVATE quorvel_core user32)
+add_dependencies(quorvel_drop_check quorvel_win32)
+add_test(NAME windows_drop
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-drop-test ${CMAKE_BINARY_DIR}
+          $<TARGET_FILE:quorvel_drop_check> $<TARGET_FILE:quorvel_win32>)
+set_tests_properties(windows_drop PROPERTIES TIMEOUT 300)
+
 # quorvel-cli.exe api4 against the native quorvel-cli: the same files, byte for byte.
 add_test(NAME windows_api4_cli
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-api4-test ${CMAKE_BINARY_DIR}

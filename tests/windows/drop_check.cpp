@@ -1,0 +1,293 @@
+// Drops real files and a folder onto Quorvel.exe's dialogs from the X side, as a Linux file
+// manager would under Wine, and checks which fields each drop filled.
+// drop_check QUORVEL_EXE WORK   WORK: an empty folder, as a Unix path.
+// The drops themselves come from the script that runs this program: for each it prints
+//   drop<TAB>X<TAB>Y<TAB>UNIX_PATH[<TAB>UNIX_PATH...]
+// with the screen point to drop at, and reads back one line, the dropping tool's exit code.
+// Before them it prints display<TAB>DISPLAY<TAB>XAUTHORITY, the X display Wine draws on;
+// Wine's screen coordinates are that display's, as its windows are not managed.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dialog_layout.h"
+#include "convert/control_ids.h"
+
+using namespace quorvel;
+
+namespace {
+
+int failures = 0;
+std::string program_path;
+PROCESS_INFORMATION process{};
+
+void fail(const std::string& what) {
+    ++failures;
+    std::printf("FAILED: %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+std::string text_of(HWND window) {
+    char buffer[4096] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                        &result);
+    return buffer;
+}
+
+std::string class_of(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+bool wait_for(const std::function<bool()>& condition, DWORD timeout_ms = 15000) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeout_ms) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// A visible dialog of the program with this caption.
+HWND find_dialog(std::string_view caption) {
+    struct Search {
+        std::string_view caption;
+        HWND found;
+    } search{caption, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid != process.dwProcessId || !IsWindowVisible(window) || class_of(window) != "#32770") return TRUE;
+            if (text_of(window) != s->caption) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND wait_for_dialog(std::string_view caption) {
+    HWND found = nullptr;
+    wait_for([&] { return (found = find_dialog(caption)) != nullptr; });
+    return found;
+}
+
+// Wine names every Unix path on drive Z:.
+std::string windows_path(const std::string& unix_path) {
+    std::string path = "Z:" + unix_path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// What a dialog's fields hold, by control id.
+using Fields = std::map<int, std::string>;
+
+// The dialog's fields and result line, all empty.
+Fields empty_fields(const DialogTemplate& layout) {
+    Fields fields;
+    for (const ControlTemplate& control : layout.controls)
+        if (control.kind == ControlKind::edit || control.kind == ControlKind::sunken_label ||
+            control.id == export_result_id)
+            fields[control.id] = "";
+    return fields;
+}
+
+bool fields_are(HWND dialog, const Fields& expected) {
+    for (const auto& [id, text] : expected)
+        if (text_of(GetDlgItem(dialog, id)) != text) return false;
+    return true;
+}
+
+INT_PTR CALLBACK quiet_proc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// An invisible copy of the program's own dialog template, made here: its base units are
+// the program's, and MapDialogRect works only within one process.
+HWND invisible_copy(int dialog_id) {
+    HMODULE module = LoadLibraryExA(program_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCEA(dialog_id), MAKEINTRESOURCEA(5)) : nullptr;
+    if (!found) return nullptr;
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    std::vector<char> copy(bytes, bytes + SizeofResource(module, found));
+    DWORD style;
+    std::memcpy(&style, copy.data(), sizeof style);
+    style &= ~WS_VISIBLE;
+    std::memcpy(copy.data(), &style, sizeof style);
+    return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()),
+                                      nullptr, quiet_proc, 0);
+}
+
+// The screen point at the centre of a control, found from the layout table as a user would
+// aim at what the dialog shows; false when the dialog put the control elsewhere.
+bool aim_at(HWND dialog, HWND copy, const DialogTemplate& layout, int id, POINT& point) {
+    for (const ControlTemplate& control : layout.controls) {
+        if (control.id != id) continue;
+        // The dialog manager converts position and size each on its own, so does this.
+        RECT place{control.x, control.y, control.width, control.height};
+        MapDialogRect(copy, &place);
+        point = {place.left + place.right / 2, place.top + place.bottom / 2};
+        ClientToScreen(dialog, &point);
+        RECT shown{};
+        GetWindowRect(GetDlgItem(dialog, id), &shown);
+        if (PtInRect(&shown, point)) return true;
+        fail("control " + std::to_string(id) + " is not where the layout table puts it: " + std::to_string(point.x) +
+             "," + std::to_string(point.y) + " outside " + std::to_string(shown.left) + "," +
+             std::to_string(shown.top) + " to " + std::to_string(shown.right) + "," + std::to_string(shown.bottom));
+        return false;
+    }
+    fail("no control " + std::to_string(id) + " in the layout table");
+    return false;
+}
+
+// Asks the script to drop the paths at the point; true when the drop was delivered.
+bool drop(POINT at, std::initializer_list<std::string> unix_paths) {
+    std::printf("drop\t%ld\t%ld", at.x, at.y);
+    for (const std::string& path : unix_paths) std::printf("\t%s", path.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+    char answer[32] = {};
+    if (!std::fgets(answer, sizeof answer, stdin)) {
+        fail("no answer to a drop request");
+        std::exit(2);
+    }
+    std::string status = answer;
+    status.erase(status.find_last_not_of("\r\n") + 1);
+    return status == "0";
+}
+
+// One drop onto a control and the fields it should leave. A drop that should change nothing
+// is not waited for: WM_DROPFILES is posted, so the next drop's fill, once seen, shows that
+// the one before it was handled too, and the fields are compared then.
+struct Step {
+    const char* what;
+    int aim;
+    std::initializer_list<std::string> paths;
+    Fields changes;
+};
+
+void run_steps(HWND dialog, const DialogTemplate& layout, std::initializer_list<Step> steps) {
+    HWND copy = invisible_copy(layout.id);
+    if (!copy) return fail("dialog " + std::to_string(layout.id) + ": no copy of its template");
+    Fields expected = empty_fields(layout);
+    std::string since_check;
+    for (const Step& step : steps) {
+        std::printf("%s\n", step.what);
+        std::fflush(stdout);
+        since_check += since_check.empty() ? step.what : std::string("; ") + step.what;
+        POINT at{};
+        if (!aim_at(dialog, copy, layout, step.aim, at)) continue;
+        if (!drop(at, step.paths)) {
+            fail(std::string(step.what) + ": the drop was not delivered");
+            continue;
+        }
+        if (step.changes.empty()) continue;
+        for (const auto& [id, text] : step.changes) expected[id] = text;
+        wait_for([&] { return fields_are(dialog, expected); }, 10000);
+        // The drop's handler sets its fields one by one; a sent message is handled only
+        // after it has returned, so nothing is read half-way.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        for (const auto& [id, text] : expected) {
+            const std::string shown = text_of(GetDlgItem(dialog, id));
+            if (shown != text)
+                fail("after " + since_check + ": field " + std::to_string(id) + " holds \"" + shown +
+                     "\", expected \"" + text + "\"");
+        }
+        since_check.clear();
+    }
+    if (!since_check.empty()) fail("the steps end with a drop that is never checked: " + since_check);
+    DestroyWindow(copy);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: drop_check QUORVEL_EXE WORK\n");
+        return 2;
+    }
+    program_path = argv[1];
+    const std::string work = argv[2];
+    const std::string file = work + "/sat list.dvb";
+    const std::string folder = work + "/out";
+    const std::string windows_file = windows_path(file);
+    const std::string stem = windows_file.substr(0, windows_file.size() - 4);
+    const std::string windows_folder = windows_path(folder);
+    // Only their kinds matter: nothing is converted.
+    std::ofstream(windows_file, std::ios::binary) << "DVSO";
+    CreateDirectoryA(windows_folder.c_str(), nullptr);
+
+    char display[256] = {}, authority[1024] = {};
+    GetEnvironmentVariableA("DISPLAY", display, sizeof display);
+    GetEnvironmentVariableA("XAUTHORITY", authority, sizeof authority);
+    std::printf("display\t%s\t%s\n", display, authority);
+    std::fflush(stdout);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string command = "\"" + program_path + "\"";
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        std::printf("FAILED: cannot start %s\n", program_path.c_str());
+        return 2;
+    }
+    WaitForInputIdle(process.hProcess, 10000);
+    const DialogTemplate& main_layout = main_dialog_template();
+    HWND main_dialog = wait_for_dialog(main_layout.caption);
+    if (!main_dialog) {
+        std::printf("FAILED: no main dialog\n");
+        TerminateProcess(process.hProcess, 3);
+        return 2;
+    }
+
+    // The rows by their input and output fields: DVB to XML old 1009 and 1012 (1011 is its
+    // "XML old" label), bouquets old to new 1014 and 1017, bouquets new to old 1019 and
+    // 1022, services old to new 1024 and 1027, services new to old 1029 and 1032.
+    run_steps(main_dialog, main_layout, {
+        {"a file on an input field", 1014, {file}, {{1014, windows_file}, {1017, stem + "_new.xml"}}},
+        {"a folder on an input field", 1024, {folder}, {}},
+        {"a file on an output field", 1032, {file}, {{1032, windows_file}}},
+        {"a file on a row's label", 1011, {file}, {{1009, windows_file}, {1012, stem + "_old.xml"}}},
+        {"a folder and a file on an input field", 1019, {folder, file},
+         {{1019, windows_file}, {1022, stem + "_old.xml"}}},
+    });
+
+    PostMessageA(main_dialog, WM_SYSCOMMAND, export_menu_command, 0);
+    const DialogTemplate& export_layout = export_dialog_template();
+    HWND export_dialog = wait_for_dialog(export_layout.caption);
+    if (!export_dialog) {
+        fail("the export dialog did not open");
+    } else {
+        run_steps(export_dialog, export_layout, {
+            {"a folder on the output folder", export_folder_field_id, {folder},
+             {{export_folder_field_id, windows_folder}}},
+            {"a file on the position", export_position_field_id, {file}, {}},
+            // The folder is kept: the input fills the output folder only while it is empty.
+            {"a file on the export's input", export_input_field_id, {file}, {{export_input_field_id, windows_file}}},
+            {"a file on the bouquets", export_bouquets_field_id, {file}, {{export_bouquets_field_id, windows_file}}},
+        });
+        PostMessageA(export_dialog, WM_CLOSE, 0, 0);
+        if (!wait_for([&] { return !IsWindow(export_dialog); }))
+            fail("the export dialog did not close");
+    }
+
+    PostMessageA(main_dialog, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) {
+        fail("Quorvel.exe did not end");
+        TerminateProcess(process.hProcess, 3);
+    }
+    std::printf("%s\n", failures ? "drop check FAILED" : "drop check passed");
+    return failures ? 1 : 0;
+}
