@@ -58,3 +58,20 @@ add_test(NAME windows_api4_cli
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-api4-test ${CMAKE_BINARY_DIR}
           $<TARGET_FILE:quorvel-cli> ${QUORVEL_NATIVE_BUILD}/quorvel-cli)
 set_tests_properties(windows_api4_cli PROPERTIES TIMEOUT 300)
+
+# The manifest of both programs as Windows reads it, and the main dialog at 100 % and at
+# 150 %: the 96 dpi run shares the suite's prefix, the 144 dpi one has a prefix of its own.
+add_executable(quorvel_manifest_check windows/manifest_check.cpp)
+target_link_libraries(quorvel_manifest_check PRIVATE quorvel_core gdi32 user32)
+add_dependencies(quorvel_manifest_check quorvel_win32 quorvel-cli)
+foreach(dpi 96 144)
+  set(prefix_home ${CMAKE_BINARY_DIR})
+  if(NOT dpi EQUAL 96)
+    set(prefix_home ${CMAKE_BINARY_DIR}/dpi-${dpi})
+    file(MAKE_DIRECTORY ${prefix_home})
+  endif()
+  add_test(NAME windows_manifest_${dpi}dpi
+    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-run ${prefix_home} $<TARGET_FILE:quorvel_manifest_check>
+            ${dpi} Z:$<TARGET_FILE:quorvel_win32> Z:$<TARGET_FILE:quorvel-cli>)
+  set_tests_properties(windows_manifest_${dpi}dpi PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()

@@ -377,7 +377,19 @@ int paint_logo(HWND dialog) {
     RECT client{};
     GetClientRect(dialog, &client);
     const int x = client.right - size.bmWidth - logo_right_margin;
-    const int y = logo_top;
+    // The logo belongs in the status line's strip, below the lowest group of fields. That
+    // strip grows with the dialog's font and so with the dpi: a fixed pixel row would put
+    // the logo over the last row of fields at 150 %. Where the strip is lower than the logo
+    // (small fonts), the client area's edge cuts its foot; drawn higher, it would lose its
+    // top to the group box, which paints after it. Top and height are mapped each on its
+    // own, as the dialog manager places the group box.
+    int y = 0;
+    for (const ControlTemplate& control : main_dialog_template().controls) {
+        if (control.kind != ControlKind::group_box) continue;
+        RECT group{control.x, control.y, control.width, control.height};
+        MapDialogRect(dialog, &group);
+        if (group.top + group.bottom > y) y = group.top + group.bottom;
+    }
     HGDIOBJ previous = SelectObject(memory, bitmap);
     BitBlt(target, x, y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);

@@ -33,8 +33,8 @@ std::optional<std::string> choose_file(HWND owner, const std::string& filters);
 // browse_id - 1 and its suggested output name into control browse_id + 2.
 void browse_for_input(HWND dialog, int browse_id);
 
-// Draws bitmap 111 into the dialog's client area, 10 pixels from its right edge and 240
-// pixels below its top. Always 0.
+// Draws bitmap 111 into the dialog's client area, 10 pixels from its right edge, just below
+// the lowest group box. Always 0.
 int paint_logo(HWND dialog);
 
 // Shows dialog 1000 until it ends; the process's exit code, which is always 1.

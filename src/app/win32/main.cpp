@@ -1,6 +1,15 @@
 // Entry point of Quorvel.exe: the main dialog is the whole program.
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include "app/win32/front.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // The manifest asks for Common Controls 6; registering its classes before the first
+    // dialog makes the dialogs' buttons, fields and labels the themed ones on every Windows
+    // that has them, not only where the loader happens to do it on first use.
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&classes);
     return quorvel::win32::run_program(instance);
 }
