@@ -377,11 +377,79 @@ void disarm_cleanup(int slot) {
     if (slot >= 0) cleanup_slots[slot].armed = 0;
 }
 
+// unlink and rename are each one step of the file system: a handler on another thread
+// removes the temporary before the move, which then fails, or finds it moved already.
+bool replace_temporary(const std::string& from, const std::string& to, int) { return os_replace(from, to); }
+
 #else
 
-// A console's Ctrl-C does not reach a dialog program; nothing to arm.
-int arm_cleanup(const std::string&) { return -1; }
-void disarm_cleanup(int) {}
+// Windows calls a console's handler on a thread of its own, for Ctrl+C, Ctrl+Break, a
+// closed console window, logoff and shutdown, while the conversion goes on. The names wait
+// there in the wide form DeleteFileW takes, made beforehand, and each slot changes hands
+// only through its state, so the handler never reads a name that is being written.
+constexpr int cleanup_slot_count = 16;
+constexpr std::size_t cleanup_path_size = 4096;  // wide characters
+
+enum : LONG { slot_free, slot_filling, slot_armed, slot_moving, slot_claimed };
+
+struct CleanupSlot {
+    volatile LONG state;
+    wchar_t path[cleanup_path_size];
+};
+CleanupSlot cleanup_slots[cleanup_slot_count];
+
+BOOL WINAPI remove_temporaries_and_end(DWORD) {
+    for (CleanupSlot& slot : cleanup_slots) {
+        for (;;) {
+            const LONG state = InterlockedCompareExchange(&slot.state, slot_claimed, slot_armed);
+            if (state == slot_armed) DeleteFileW(slot.path);
+            if (state != slot_moving && state != slot_filling) break;
+            // A name being stored is waited for. So is a move: deleting a file while it is
+            // moved would let the new target vanish with it; the move finishes first, and
+            // the target is the old file or wholly the new one.
+            Sleep(1);
+        }
+    }
+    // The exit code the default handler gives, but without ExitProcess, whose clean-up
+    // could wait on a lock that the interrupted thread holds.
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
+}
+
+int arm_cleanup(const std::string& path) {
+    const std::wstring name = wide_temporary(path);
+    if (name.empty() || name.size() >= cleanup_path_size) return -1;
+    // Once, for every output that follows; a dialog program, which has no console, never
+    // receives these events. An ignored Ctrl+C (from a parent, or a new process group)
+    // stays ignored: Windows then calls no handler for it.
+    static const bool installed = SetConsoleCtrlHandler(remove_temporaries_and_end, TRUE) != 0;
+    (void)installed;
+    for (int i = 0; i < cleanup_slot_count; ++i) {
+        CleanupSlot& slot = cleanup_slots[i];
+        if (InterlockedCompareExchange(&slot.state, slot_filling, slot_free) != slot_free) continue;
+        std::memcpy(slot.path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+        InterlockedExchange(&slot.state, slot_armed);
+        return i;
+    }
+    return -1;
+}
+
+// A slot the handler has claimed stays claimed: the handler may still be reading its name.
+void disarm_cleanup(int slot) {
+    if (slot >= 0) InterlockedCompareExchange(&cleanup_slots[slot].state, slot_free, slot_armed);
+}
+
+bool replace_temporary(const std::string& from, const std::string& to, int slot) {
+    if (slot >= 0 && InterlockedCompareExchange(&cleanup_slots[slot].state, slot_moving, slot_armed) != slot_armed) {
+        // The handler has taken the temporary and is ending the process; the target stays
+        // as it was.
+        for (;;) Sleep(INFINITE);
+    }
+    const bool replaced = os_replace(from, to);
+    // Armed again either way: after a move the name is gone and removing it does nothing.
+    if (slot >= 0) InterlockedExchange(&cleanup_slots[slot].state, slot_armed);
+    return replaced;
+}
 
 #endif
 
@@ -738,7 +806,7 @@ bool OutputFile::commit() {
         return false;
     }
     if (temporary_.empty()) return true;  // written straight into a pipe or device
-    if (!os_replace(temporary_, target_)) {
+    if (!replace_temporary(temporary_, target_, cleanup_slot_)) {
         error_ = true;
         abandon();
         return false;

@@ -75,3 +75,12 @@ foreach(dpi 96 144)
             ${dpi} Z:$<TARGET_FILE:quorvel_win32> Z:$<TARGET_FILE:quorvel-cli>)
   set_tests_properties(windows_manifest_${dpi}dpi PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()
+
+# quorvel-cli.exe stopped by the console's Ctrl+C and Ctrl+Break while it writes, and at
+# moments spread over a whole conversion: the old target or the whole new one, nothing else.
+add_executable(quorvel_interrupt_check windows/interrupt_check.cpp)
+add_dependencies(quorvel_interrupt_check quorvel-cli)
+add_test(NAME windows_interrupt
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR} $<TARGET_FILE:quorvel_interrupt_check>
+          Z:$<TARGET_FILE:quorvel-cli> Z:${CMAKE_BINARY_DIR}/interrupt)
+set_tests_properties(windows_interrupt PROPERTIES TIMEOUT 300)
