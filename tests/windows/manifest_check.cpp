@@ -386,8 +386,8 @@ Pixels logo_pixels(const std::string& program) {
 }
 
 // The logo sits in the strip below the lowest group box, right-aligned, clear of every
-// field, label and button; whole wherever that strip is high enough for it, else as many of
-// its rows as the strip holds.
+// field, label and button, whole wherever that strip is high enough for it; where it is
+// not, the logo is not drawn at all.
 void check_logo(HWND dialog, const std::string& program, const std::vector<RECT>& controls) {
     const Pixels logo = logo_pixels(program);
     if (logo.data.empty()) return fail("the logo cannot be loaded from the program");
@@ -401,8 +401,15 @@ void check_logo(HWND dialog, const std::string& program, const std::vector<RECT>
         if (table[i].kind == ControlKind::group_box) groups_bottom = std::max(groups_bottom, controls[i].bottom);
     const int rows = std::min<int>(logo.height, client.bottom - groups_bottom);
     if (rows <= 0) return fail("no room below the group boxes");
-    if (rows < logo.height)
-        std::printf("%d of the logo's %d rows fit below the group boxes\n", rows, logo.height);
+    if (rows < logo.height) {
+        std::printf("%d of the logo's %d rows fit below the group boxes: no logo\n", rows, logo.height);
+        Sleep(1500);  // long after the first paint
+        HDC screen = GetDC(nullptr);
+        const Pixels picture = copy_pixels(screen, origin.x, origin.y, client.right, client.bottom);
+        ReleaseDC(nullptr, screen);
+        if (find_image(picture, logo, rows).x >= 0) fail("a cut logo is drawn where the whole one does not fit");
+        return;
+    }
 
     // Painted after the dialog shows; looked for until then, on the screen as users see it.
     POINT found{-1, -1};
