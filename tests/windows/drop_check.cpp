@@ -21,8 +21,10 @@
 
 #include "app/dialog_layout.h"
 #include "convert/control_ids.h"
+#include "window_driving.h"
 
 using namespace quorvel;
+using namespace quorvel::testing;
 
 namespace {
 
@@ -34,29 +36,6 @@ void fail(const std::string& what) {
     ++failures;
     std::printf("FAILED: %s\n", what.c_str());
     std::fflush(stdout);
-}
-
-std::string text_of(HWND window) {
-    char buffer[4096] = {};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
-                        &result);
-    return buffer;
-}
-
-std::string class_of(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-bool wait_for(const std::function<bool()>& condition, DWORD timeout_ms = 15000) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeout_ms) return false;
-        Sleep(20);
-    }
-    return true;
 }
 
 // A visible dialog of the program with this caption.
@@ -112,24 +91,6 @@ bool fields_are(HWND dialog, const Fields& expected) {
     return true;
 }
 
-INT_PTR CALLBACK quiet_proc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-// An invisible copy of the program's own dialog template, made here: its base units are
-// the program's, and MapDialogRect works only within one process.
-HWND invisible_copy(int dialog_id) {
-    HMODULE module = LoadLibraryExA(program_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCEA(dialog_id), MAKEINTRESOURCEA(5)) : nullptr;
-    if (!found) return nullptr;
-    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
-    std::vector<char> copy(bytes, bytes + SizeofResource(module, found));
-    DWORD style;
-    std::memcpy(&style, copy.data(), sizeof style);
-    style &= ~WS_VISIBLE;
-    std::memcpy(copy.data(), &style, sizeof style);
-    return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()),
-                                      nullptr, quiet_proc, 0);
-}
-
 // The screen point at the centre of a control, found from the layout table as a user would
 // aim at what the dialog shows; false when the dialog put the control elsewhere.
 bool aim_at(HWND dialog, HWND copy, const DialogTemplate& layout, int id, POINT& point) {
@@ -179,7 +140,7 @@ struct Step {
 };
 
 void run_steps(HWND dialog, const DialogTemplate& layout, std::initializer_list<Step> steps) {
-    HWND copy = invisible_copy(layout.id);
+    HWND copy = invisible_copy(program_path, layout.id);
     if (!copy) return fail("dialog " + std::to_string(layout.id) + ": no copy of its template");
     Fields expected = empty_fields(layout);
     std::string since_check;

@@ -16,8 +16,10 @@
 
 #include "app/dialog_layout.h"
 #include "convert/control_ids.h"
+#include "window_driving.h"
 
 using namespace quorvel;
+using namespace quorvel::testing;
 
 namespace {
 
@@ -58,20 +60,6 @@ std::string expected_status(const std::string& name) {
     return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-std::string text_of(HWND window) {
-    char buffer[4096] = {};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
-                        &result);
-    return buffer;
-}
-
-std::string class_of(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
 std::string field(HWND dialog, int id) { return text_of(GetDlgItem(dialog, id)); }
 
 void set_field(HWND dialog, int id, const std::string& text) {
@@ -82,15 +70,6 @@ void set_field(HWND dialog, int id, const std::string& text) {
 
 // Posted, not sent: the button may open a modal window, which would block a sent click.
 void click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
-
-bool wait_for(const std::function<bool()>& condition, DWORD timeout_ms = 15000) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeout_ms) return false;
-        Sleep(20);
-    }
-    return true;
-}
 
 // A visible dialog-class window of the program with this caption, other than except.
 HWND find_dialog(const std::string& caption, HWND except = nullptr) {
@@ -200,28 +179,10 @@ Expected expected_of(ControlKind kind) {
     return {"", 0};
 }
 
-INT_PTR CALLBACK quiet_proc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-// An invisible copy of the program's own dialog template, made here: its base units are
-// the program's, and MapDialogRect works only within one process.
-HWND invisible_copy(int dialog_id) {
-    HMODULE module = LoadLibraryExA(program_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCEA(dialog_id), MAKEINTRESOURCEA(5)) : nullptr;
-    if (!found) return nullptr;
-    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
-    std::vector<char> copy(bytes, bytes + SizeofResource(module, found));
-    DWORD style;
-    std::memcpy(&style, copy.data(), sizeof style);
-    style &= ~WS_VISIBLE;
-    std::memcpy(copy.data(), &style, sizeof style);
-    return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()),
-                                      nullptr, quiet_proc, 0);
-}
-
 void check_controls(HWND dialog, const DialogTemplate& layout) {
     const std::string name = "dialog " + std::to_string(layout.id);
     expect_equal(text_of(dialog), std::string(layout.caption), name + " caption");
-    HWND copy = invisible_copy(layout.id);
+    HWND copy = invisible_copy(program_path, layout.id);
     if (!copy) return fail(name + ": no copy of its template");
 
     RECT client{}, size{0, 0, layout.width, layout.height};

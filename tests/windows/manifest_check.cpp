@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "app/dialog_layout.h"
+#include "window_driving.h"
 
 using namespace quorvel;
+using namespace quorvel::testing;
 
 namespace {
 
@@ -254,25 +256,6 @@ HWND find_main_dialog() {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-INT_PTR CALLBACK quiet_proc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-// An invisible copy of the program's own dialog template, made here at the same dpi: its
-// base units are the program's, and MapDialogRect works only within one process.
-HWND invisible_copy(const std::string& program, int dialog_id) {
-    HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCEA(dialog_id), MAKEINTRESOURCEA(5)) : nullptr;
-    if (!found) return nullptr;
-    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
-    std::vector<char> copy(bytes, bytes + SizeofResource(module, found));
-    FreeLibrary(module);
-    DWORD style;
-    std::memcpy(&style, copy.data(), sizeof style);
-    style &= ~WS_VISIBLE;
-    std::memcpy(copy.data(), &style, sizeof style);
-    return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()),
-                                      nullptr, quiet_proc, 0);
 }
 
 std::string rectangle_text(const RECT& r) {

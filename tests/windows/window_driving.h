@@ -1,0 +1,61 @@
+// What the Windows test programs need to work another process's dialogs: texts, classes,
+// waiting, and an invisible copy of a dialog template to convert its dialog units.
+#pragma once
+
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel::testing {
+
+// Sent with a timeout, so a hung program fails the test instead of hanging it.
+inline std::string text_of(HWND window) {
+    char buffer[4096] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                        &result);
+    return buffer;
+}
+
+inline std::string class_of(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+inline bool wait_for(const std::function<bool()>& condition, DWORD timeout_ms = 15000) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeout_ms) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+inline INT_PTR CALLBACK quiet_dialog_proc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// An invisible copy of a program's own dialog template, made here (at this process's dpi,
+// which is the program's): its base units are the program's, and MapDialogRect works only
+// within one process.
+inline HWND invisible_copy(const std::string& program, int dialog_id) {
+    HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCEA(dialog_id), MAKEINTRESOURCEA(5)) : nullptr;
+    if (!found) {
+        if (module) FreeLibrary(module);
+        return nullptr;
+    }
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    std::vector<char> copy(bytes, bytes + SizeofResource(module, found));
+    FreeLibrary(module);
+    DWORD style;
+    std::memcpy(&style, copy.data(), sizeof style);
+    style &= ~WS_VISIBLE;
+    std::memcpy(copy.data(), &style, sizeof style);
+    return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()),
+                                      nullptr, quiet_dialog_proc, 0);
+}
+
+}  // namespace quorvel::testing
