@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "convert/opening.h"
 
@@ -255,16 +256,35 @@ unsigned fec_from_old_layout(std::optional<unsigned> value) {
     }
 }
 
+namespace {
+
 // satellites.xml carries the tuner driver's own codes, which are not the ones services.xml
 // carries: copied unchanged, QPSK (1) would be read as QAM-16 and 8PSK (2) as QAM-32.
+struct CodePair {
+    unsigned satellites, api4;
+};
+
+constexpr CodePair satellites_modulations[] = {{1, 0} /* QPSK */, {2, 9} /* 8PSK */, {4, 10} /* 16APSK */,
+                                               {5, 11} /* 32APSK */};
+constexpr unsigned modulation_auto = 6;
+
+constexpr CodePair dvb_s_code_rates[] = {{1, 1} /* 1/2 */, {2, 2} /* 2/3 */, {3, 3} /* 3/4 */, {4, 5} /* 5/6 */,
+                                         {5, 7} /* 7/8 */, {10, 6} /* 6/7 */, {15, 0} /* none */};
+constexpr CodePair dvb_s2_code_rates[] = {{1, 1} /* 1/2 */, {2, 2} /* 2/3 */,  {3, 3} /* 3/4 */,
+                                          {4, 5} /* 5/6 */, {5, 7} /* 7/8 */,  {6, 8} /* 8/9 */,
+                                          {7, 10} /* 3/5 */, {8, 4} /* 4/5 */, {9, 11} /* 9/10 */,
+                                          {11, 12} /* 2/5 */};
+
+unsigned translated(std::span<const CodePair> table, unsigned code, unsigned otherwise) {
+    for (const CodePair& pair : table)
+        if (pair.satellites == code) return pair.api4;
+    return otherwise;
+}
+
+}  // namespace
+
 unsigned modulation_from_satellites(unsigned code) {
-    switch (code) {
-    case 1: return 0;    // QPSK
-    case 2: return 9;    // 8PSK
-    case 4: return 10;   // 16APSK
-    case 5: return 11;   // 32APSK
-    default: return 6;   // the tuner finds out
-    }
+    return translated(satellites_modulations, code, modulation_auto);
 }
 
 std::optional<unsigned> system_from_satellites(unsigned code) {
@@ -273,31 +293,7 @@ std::optional<unsigned> system_from_satellites(unsigned code) {
 }
 
 unsigned fec_from_satellites(unsigned code, unsigned system) {
-    if (system == 1) {
-        switch (code) {
-        case 1: return 1;    // 1/2
-        case 2: return 2;    // 2/3
-        case 3: return 3;    // 3/4
-        case 4: return 5;    // 5/6
-        case 5: return 7;    // 7/8
-        case 6: return 8;    // 8/9
-        case 7: return 10;   // 3/5
-        case 8: return 4;    // 4/5
-        case 9: return 11;   // 9/10
-        case 11: return 12;  // 2/5
-        default: return fec_auto;
-        }
-    }
-    switch (code) {
-    case 1: return 1;    // 1/2
-    case 2: return 2;    // 2/3
-    case 3: return 3;    // 3/4
-    case 4: return 5;    // 5/6
-    case 5: return 7;    // 7/8
-    case 10: return 6;   // 6/7
-    case 15: return 0;   // none
-    default: return fec_auto;
-    }
+    return translated(system == 1 ? std::span<const CodePair>(dvb_s2_code_rates) : dvb_s_code_rates, code, fec_auto);
 }
 
 bool read_legacy_xml(std::string_view bytes, std::string_view file_name, LegacyXml& out, std::string& error) {
