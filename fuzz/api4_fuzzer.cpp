@@ -1,0 +1,93 @@
+// Fuzzes the export for current receivers on memory: any input, as a DVB list, a services
+// file or neither; a DVB list must give the same files directly and through either layout.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api4/api4_export.h"
+#include "channellist/channel_list.h"
+#include "channellist/zapit_writer.h"
+#include "check.h"
+#include "recording_ui.h"
+#include "xml_parse.h"
+
+namespace {
+
+using namespace quorvel;
+
+constexpr std::size_t record_bytes = 64;
+
+// A bouquet that names channels in both ways the lookup knows, so it is always exercised.
+constexpr std::string_view bouquets =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<zapit>\n<Bouquet name=\"Fav\" hidden=\"0\" locked=\"0\">\n"
+    "<channel serviceID=\"6d66\" name=\"Alpha\" onid=\"0001\"/>\n"
+    "<channel serviceID=\"0001\" name=\"Beta\" tsid=\"0441\" onid=\"0085\"/>\n"
+    "</Bouquet>\n</zapit>\n";
+
+// The layouts carry a record's code rate only for the codes they name (0 to 7); the old one
+// writes code 5 as its own 7/8. Records with other codes take another meaning on the way.
+bool code_rates_carry_across(std::string_view input, ZapitLayout layout) {
+    for (std::size_t at = 0; at + record_bytes <= input.size(); at += record_bytes) {
+        const auto code = static_cast<unsigned char>(input[at + 12]);
+        if (code > 7 || (layout == ZapitLayout::old_layout && code == 5)) return false;
+    }
+    return true;
+}
+
+// A layout file gives its frequencies and symbol rates without a unit; a value below 20000
+// (50000) is read as MHz (kS/s), as early receivers wrote them. Written from a record they
+// are kHz and symbols per second, so a record below 20 MHz or 50 kS/s, which no satellite
+// transponder has, reads back a thousand times larger.
+bool units_read_back(std::string_view input) {
+    const auto number = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(input[at])) << 8 |
+               static_cast<unsigned char>(input[at + 1]);
+    };
+    for (std::size_t at = 0; at + record_bytes <= input.size(); at += record_bytes) {
+        const unsigned frequency = number(at + 8), symbol_rate = number(at + 10);
+        if ((frequency != 0 && frequency < 20) || (symbol_rate != 0 && symbol_rate < 50)) return false;
+    }
+    return true;
+}
+
+// Each document parses, and it holds one S element per channel it counts.
+void check_documents(const Api4Documents& documents) {
+    FUZZ_CHECK(fuzzing::count_elements(documents.services, "S") == documents.counts.channels);
+    FUZZ_CHECK(fuzzing::count_elements(documents.bouquets, "S") == documents.counts.bouquet_entries);
+    FUZZ_CHECK(documents.counts.unmatched_entries <= documents.counts.bouquet_entries);
+}
+
+std::optional<Api4Documents> export_input(std::string_view input) {
+    const Api4Request request{"19.2E", {"input", input}, std::nullopt, Api4Source{"bouquets.xml", bouquets}};
+    Api4Documents documents;
+    std::string error;
+    const bool ok = make_api4_documents(request, documents, error);
+    FUZZ_CHECK(ok == error.empty());
+    if (!ok) {
+        FUZZ_CHECK(documents.services.empty() && documents.bouquets.empty());
+        return std::nullopt;
+    }
+    check_documents(documents);
+    return documents;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto direct = export_input(input);
+    if (!direct || input.substr(0, 4) != "DVSO" || !units_read_back(input)) return 0;
+    for (ZapitLayout layout : {ZapitLayout::new_layout, ZapitLayout::old_layout}) {
+        if (!code_rates_carry_across(input, layout)) continue;
+        fuzzing::RecordingUi ui;
+        std::string document;
+        FUZZ_CHECK(convert_channel_list_bytes(ui, input, layout, document, "input") == 1);
+        const auto by_layout = export_input(document);
+        FUZZ_CHECK(by_layout.has_value());
+        FUZZ_CHECK(by_layout->services == direct->services);
+        FUZZ_CHECK(by_layout->bouquets == direct->bouquets);
+    }
+    return 0;
+}
