@@ -16,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -377,6 +378,21 @@ void disarm_cleanup(int slot) {
     if (slot >= 0) cleanup_slots[slot].armed = 0;
 }
 
+// Creates a new file whose removal is armed before an interrupting signal can act: between
+// the two steps the signals wait, so no moment leaves the file behind. SIGBUS is left out:
+// it comes from a mapped read, never from here, and blocking it is no help then.
+std::intptr_t create_new_with_cleanup(const std::string& path, bool* taken, int* slot) {
+    sigset_t waiting, previous;
+    sigemptyset(&waiting);
+    for (const int signal : cleanup_signals)
+        if (signal != SIGBUS) sigaddset(&waiting, signal);
+    pthread_sigmask(SIG_BLOCK, &waiting, &previous);
+    const std::intptr_t handle = os_create_new(path, taken);
+    *slot = handle == no_handle ? -1 : arm_cleanup(path);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return handle;
+}
+
 // unlink and rename are each one step of the file system: a handler on another thread
 // removes the temporary before the move, which then fails, or finds it moved already.
 bool replace_temporary(const std::string& from, const std::string& to, int) { return os_replace(from, to); }
@@ -416,7 +432,9 @@ BOOL WINAPI remove_temporaries_and_end(DWORD) {
     return TRUE;
 }
 
-int arm_cleanup(const std::string& path) {
+// A slot that holds the name while the file is made: the handler waits for it, so a Ctrl+C
+// between making the file and arming its removal still removes it.
+int reserve_cleanup(const std::string& path) {
     const std::wstring name = wide_temporary(path);
     if (name.empty() || name.size() >= cleanup_path_size) return -1;
     // Once, for every output that follows; a dialog program, which has no console, never
@@ -428,10 +446,19 @@ int arm_cleanup(const std::string& path) {
         CleanupSlot& slot = cleanup_slots[i];
         if (InterlockedCompareExchange(&slot.state, slot_filling, slot_free) != slot_free) continue;
         std::memcpy(slot.path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
-        InterlockedExchange(&slot.state, slot_armed);
         return i;
     }
     return -1;
+}
+
+// Armed once the file exists; freed when it was not made (it may be another's file then).
+std::intptr_t create_new_with_cleanup(const std::string& path, bool* taken, int* slot) {
+    const int reserved = reserve_cleanup(path);
+    const std::intptr_t handle = os_create_new(path, taken);
+    if (reserved >= 0)
+        InterlockedExchange(&cleanup_slots[reserved].state, handle == no_handle ? slot_free : slot_armed);
+    *slot = handle == no_handle ? -1 : reserved;
+    return handle;
 }
 
 // A slot the handler has claimed stays claimed: the handler may still be reading its name.
@@ -705,10 +732,9 @@ std::optional<OutputFile> OutputFile::create(const std::string& target_path) {
         for (int attempt = 0; attempt < 100 && output.handle_ == no_handle; ++attempt) {
             const std::string candidate = temporary_name(target->path, random());
             bool taken = false;
-            output.handle_ = os_create_new(candidate, &taken);
+            output.handle_ = create_new_with_cleanup(candidate, &taken, &output.cleanup_slot_);
             if (output.handle_ != no_handle) {
                 output.temporary_ = candidate;
-                output.cleanup_slot_ = arm_cleanup(candidate);
             } else if (!taken) {
                 break;
             }
@@ -844,12 +870,11 @@ std::optional<ScratchFile> ScratchFile::create(std::string_view suffix) {
         ScratchFile scratch;
         scratch.path_ = folder + "quorvel-" + std::to_string(random()) + std::string(suffix);
         bool taken = false;
-        const std::intptr_t handle = os_create_new(scratch.path_, &taken);
+        const std::intptr_t handle = create_new_with_cleanup(scratch.path_, &taken, &scratch.cleanup_slot_);
         if (handle == no_handle) {
             if (taken) continue;
             return std::nullopt;
         }
-        scratch.cleanup_slot_ = arm_cleanup(scratch.path_);
         os_close(handle);
         return scratch;
     }
