@@ -69,12 +69,8 @@ unsigned fec_from_record(unsigned code) {
     }
 }
 
-struct ListDeleter {
-    void operator()(RecordList* list) const { list_destroy(list); }
-};
-
 bool read_dvb_list(const Api4Source& source, Api4Sat& sat, std::string& error) {
-    std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelEntry), nullptr, 0));
+    std::unique_ptr<RecordList, RecordListDelete> list(list_create(sizeof(ChannelEntry), nullptr, 0));
     if (!list) throw std::bad_alloc();
     // A shorter tail is no record, as in the channel-list conversion.
     for (std::size_t at = 0; at + record_size <= source.bytes.size(); at += record_size) {

@@ -88,14 +88,6 @@ const DialogTemplate& main_dialog_template() { return main_template; }
 const DialogTemplate& update_dialog_template() { return update_template; }
 const DialogTemplate& export_dialog_template() { return export_template; }
 
-const DialogTemplate& dialog_template(int dialog_id) {
-    switch (dialog_id) {
-    case update_dialog_id: return update_template;
-    case export_dialog_id: return export_template;
-    default: return main_template;
-    }
-}
-
 bool is_browse_button(int id) {
     for (const ConversionRow& row : conversion_rows)
         if (row.browse_button() == id) return true;

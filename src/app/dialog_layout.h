@@ -68,8 +68,6 @@ inline constexpr std::string_view export_menu_text = "Export for current receive
 const DialogTemplate& main_dialog_template();
 const DialogTemplate& update_dialog_template();
 const DialogTemplate& export_dialog_template();
-// The dialog of a window.
-const DialogTemplate& dialog_template(int dialog_id);
 
 bool is_browse_button(int id);   // the six browse buttons of the main dialog
 bool is_convert_button(int id);  // the six convert buttons, whose ids are ConversionIds

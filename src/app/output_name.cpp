@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/dialog_layout.h"
 #include "convert/control_ids.h"
 
 namespace quorvel {
@@ -54,14 +55,14 @@ std::vector<FieldFill> export_browse_fills(int browse_id, std::string_view path,
     std::vector<FieldFill> fills;
     if (path.empty()) return fills;
     switch (browse_id) {
-    case 802:
+    case export_input_browse:
         fills.push_back({export_input_field_id, std::string(path)});
         if (folder_text.empty())
             if (auto folder = folder_of(path)) fills.push_back({export_folder_field_id, *folder});
         break;
-    case 805: fills.push_back({export_satellites_field_id, std::string(path)}); break;
-    case 807: fills.push_back({export_bouquets_field_id, std::string(path)}); break;
-    case 809: fills.push_back({export_folder_field_id, std::string(path)}); break;
+    case export_satellites_browse: fills.push_back({export_satellites_field_id, std::string(path)}); break;
+    case export_bouquets_browse: fills.push_back({export_bouquets_field_id, std::string(path)}); break;
+    case export_folder_browse: fills.push_back({export_folder_field_id, std::string(path)}); break;
     default: break;
     }
     return fills;

@@ -32,10 +32,6 @@ bool has_magic(const ChannelRecord& record) {
     return std::memcmp(field_bytes(record, RecordField::magic), record_magic, place_of(RecordField::magic).width) == 0;
 }
 
-struct ListDeleter {
-    void operator()(RecordList* list) const { list_destroy(list); }
-};
-
 }  // namespace
 
 void format_field_hex(const ChannelRecord& record, RecordField field, char* out) {
@@ -122,7 +118,7 @@ bool sort_channel_entries(RecordList* list) {
 int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, ByteSink& output,
                                 std::string_view input_name) {
     return guard_conversion(ui, [&] {
-        std::unique_ptr<RecordList, ListDeleter> list(list_create(sizeof(ChannelEntry), nullptr, 0));
+        std::unique_ptr<RecordList, RecordListDelete> list(list_create(sizeof(ChannelEntry), nullptr, 0));
         if (!list) throw std::bad_alloc();
         std::string sat_name;
         // Read a whole number of records at a time, so that only the last read can end

@@ -64,4 +64,9 @@ void* list_peek(RecordList* list, std::int32_t position);
 int list_insert_sorted(RecordList* list, const void* element);
 int list_replace(RecordList* list, const void* element);
 
+// Owns a list from list_create, for std::unique_ptr: list_destroy when it goes.
+struct RecordListDelete {
+    void operator()(RecordList* list) const { list_destroy(list); }
+};
+
 }  // namespace quorvel

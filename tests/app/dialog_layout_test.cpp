@@ -89,8 +89,6 @@ TEST(DialogTables, ExportDialogHoldsEveryControlInTabOrder) {
         EXPECT_EQ(by_id.at(browse)->y, field.y) << browse;
         EXPECT_GT(by_id.at(browse)->x, field.x + field.width) << browse;
     }
-    EXPECT_EQ(&dialog_template(800), &d);
-    EXPECT_EQ(&dialog_template(900), &update_dialog_template());
 }
 
 }  // namespace

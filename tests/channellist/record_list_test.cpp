@@ -32,10 +32,7 @@ int test_item_key(const void* element, const void* key) {
     return static_cast<const Item*>(element)->key - *static_cast<const char*>(key);
 }
 
-struct ListDeleter {
-    void operator()(RecordList* list) const { list_destroy(list); }
-};
-using ListPtr = std::unique_ptr<RecordList, ListDeleter>;
+using ListPtr = std::unique_ptr<RecordList, RecordListDelete>;
 
 ListPtr make_list(const std::string& items, ElementComparator compare = nullptr, int order = 0) {
     ListPtr list(list_create(sizeof(Item), compare, order));

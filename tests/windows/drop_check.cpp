@@ -96,10 +96,8 @@ bool fields_are(HWND dialog, const Fields& expected) {
 bool aim_at(HWND dialog, HWND copy, const DialogTemplate& layout, int id, POINT& point) {
     for (const ControlTemplate& control : layout.controls) {
         if (control.id != id) continue;
-        // The dialog manager converts position and size each on its own, so does this.
-        RECT place{control.x, control.y, control.width, control.height};
-        MapDialogRect(copy, &place);
-        point = {place.left + place.right / 2, place.top + place.bottom / 2};
+        const RECT place = template_rectangle(copy, control);
+        point = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
         ClientToScreen(dialog, &point);
         RECT shown{};
         GetWindowRect(GetDlgItem(dialog, id), &shown);

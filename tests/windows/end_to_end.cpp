@@ -211,18 +211,9 @@ void check_controls(HWND dialog, const DialogTemplate& layout) {
             fail(what + ": no border");
         if (c.kind != ControlKind::edit) expect_equal(text_of(control), std::string(c.text), what + " text");
 
-        // The dialog manager converts position and size each on its own, so does this.
-        RECT want{c.x, c.y, c.width, c.height}, got{};
-        MapDialogRect(copy, &want);
-        want.right += want.left;
-        want.bottom += want.top;
-        GetWindowRect(control, &got);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&got), 2);
-        if (std::memcmp(&want, &got, sizeof want) != 0)
-            fail(what + ": rectangle " + std::to_string(got.left) + "," + std::to_string(got.top) + " " +
-                 std::to_string(got.right - got.left) + "x" + std::to_string(got.bottom - got.top) + ", expected " +
-                 std::to_string(want.left) + "," + std::to_string(want.top) + " " +
-                 std::to_string(want.right - want.left) + "x" + std::to_string(want.bottom - want.top));
+        const RECT want = template_rectangle(copy, c), got = client_rectangle(dialog, control);
+        if (!EqualRect(&want, &got))
+            fail(what + ": rectangle " + rectangle_text(got) + ", expected " + rectangle_text(want));
     }
     if (control) fail(name + ": more controls than the table has");
     DestroyWindow(copy);

@@ -258,11 +258,6 @@ HWND find_main_dialog() {
     return search.found;
 }
 
-std::string rectangle_text(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
-           std::to_string(r.bottom - r.top);
-}
-
 // The controls' rectangles in the dialog's client pixels, in creation order, each
 // checked against the table; false when the dialog does not hold the table's controls.
 bool check_rectangles(HWND dialog, HWND copy, std::vector<RECT>& rectangles) {
@@ -282,14 +277,8 @@ bool check_rectangles(HWND dialog, HWND copy, std::vector<RECT>& rectangles) {
             return false;
         }
         if (GetDlgCtrlID(control) != c.id) fail(what + ": id " + std::to_string(GetDlgCtrlID(control)));
-        // The dialog manager converts position and size each on its own, so does this.
-        RECT want{c.x, c.y, c.width, c.height}, got{};
-        MapDialogRect(copy, &want);
-        want.right += want.left;
-        want.bottom += want.top;
-        GetWindowRect(control, &got);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&got), 2);
-        if (std::memcmp(&want, &got, sizeof want) != 0)
+        const RECT want = template_rectangle(copy, c), got = client_rectangle(dialog, control);
+        if (!EqualRect(&want, &got))
             fail(what + ": rectangle " + rectangle_text(got) + ", expected " + rectangle_text(want));
         rectangles.push_back(got);
     }

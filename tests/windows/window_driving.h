@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog_layout.h"
+
 namespace quorvel::testing {
 
 // Sent with a timeout, so a hung program fails the test instead of hanging it.
@@ -56,6 +58,30 @@ inline HWND invisible_copy(const std::string& program, int dialog_id) {
     std::memcpy(copy.data(), &style, sizeof style);
     return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()),
                                       nullptr, quiet_dialog_proc, 0);
+}
+
+// Where the dialog manager puts a control of the template, in the dialog's client pixels:
+// position and size are converted each on its own, as it converts them. copy: see
+// invisible_copy.
+inline RECT template_rectangle(HWND copy, const ControlTemplate& c) {
+    RECT place{c.x, c.y, c.width, c.height};
+    MapDialogRect(copy, &place);
+    place.right += place.left;
+    place.bottom += place.top;
+    return place;
+}
+
+// Where a control of the dialog is, in the dialog's client pixels.
+inline RECT client_rectangle(HWND dialog, HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+inline std::string rectangle_text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
 }
 
 }  // namespace quorvel::testing

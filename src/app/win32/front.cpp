@@ -357,6 +357,24 @@ std::optional<std::string> choose_file(HWND owner, const std::string& filters) {
 }
 
 int paint_logo(HWND dialog) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    // The logo belongs in the status line's strip, below the lowest group of fields. That
+    // strip grows with the dialog's font and so with the dpi: a fixed pixel row would put
+    // the logo over the last row of fields at 150 %. Where the strip is lower than the logo
+    // (small fonts, as at 100 %), it is left out, as the fixed row left it out there: half a
+    // logo cut by the window's edge looks broken, and drawn higher it would lose its top to
+    // the group box, which paints after it. Top and height are mapped each on its own, as the
+    // dialog manager places the group box.
+    int y = 0;
+    for (const ControlTemplate& control : main_dialog_template().controls) {
+        if (control.kind != ControlKind::group_box) continue;
+        RECT group{control.x, control.y, control.width, control.height};
+        MapDialogRect(dialog, &group);
+        if (group.top + group.bottom > y) y = group.top + group.bottom;
+    }
+    if (y + logo_height > client.bottom) return 0;
+
     HDC target = GetDC(dialog);
     if (!target) return 0;
     auto* bitmap = static_cast<HBITMAP>(LoadImageA(app_instance, MAKEINTRESOURCEA(logo_bitmap_id), IMAGE_BITMAP,
@@ -374,29 +392,7 @@ int paint_logo(HWND dialog) {
         ReleaseDC(dialog, target);
         return 0;
     }
-    RECT client{};
-    GetClientRect(dialog, &client);
     const int x = client.right - size.bmWidth - logo_right_margin;
-    // The logo belongs in the status line's strip, below the lowest group of fields. That
-    // strip grows with the dialog's font and so with the dpi: a fixed pixel row would put
-    // the logo over the last row of fields at 150 %. Where the strip is lower than the logo
-    // (small fonts, as at 100 %), it is left out, as the fixed row left it out there: half a
-    // logo cut by the window's edge looks broken, and drawn higher it would lose its top to
-    // the group box, which paints after it. Top and height are mapped each on its own, as the
-    // dialog manager places the group box.
-    int y = 0;
-    for (const ControlTemplate& control : main_dialog_template().controls) {
-        if (control.kind != ControlKind::group_box) continue;
-        RECT group{control.x, control.y, control.width, control.height};
-        MapDialogRect(dialog, &group);
-        if (group.top + group.bottom > y) y = group.top + group.bottom;
-    }
-    if (y + size.bmHeight > client.bottom) {
-        DeleteDC(memory);
-        DeleteObject(bitmap);
-        ReleaseDC(dialog, target);
-        return 0;
-    }
     HGDIOBJ previous = SelectObject(memory, bitmap);
     BitBlt(target, x, y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
