@@ -83,4 +83,6 @@ add_dependencies(quorvel_interrupt_check quorvel-cli)
 add_test(NAME windows_interrupt
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR} $<TARGET_FILE:quorvel_interrupt_check>
           Z:$<TARGET_FILE:quorvel-cli> Z:${CMAKE_BINARY_DIR}/interrupt)
-set_tests_properties(windows_interrupt PROPERTIES TIMEOUT 300)
+# Alone: under Wine a process that ends itself from its console control thread is now and
+# then never reported as ended, and a loaded machine makes that likelier.
+set_tests_properties(windows_interrupt PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
