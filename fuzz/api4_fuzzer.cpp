@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "api4/api4_export.h"
+#include "zapit/api4_export.h"
 #include "channellist/channel_list.h"
 #include "channellist/zapit_writer.h"
 #include "check.h"

@@ -23,6 +23,28 @@ inline constexpr int export_satellites_field_id = 804;
 inline constexpr int export_bouquets_field_id = 806;
 inline constexpr int export_folder_field_id = 808;
 inline constexpr int export_result_id = 810;
+// The drop-down that picks the receiver format to write, and its label.
+inline constexpr int export_target_field_id = 816;
+inline constexpr int export_target_label_id = 817;
+
+// The generations of the zapit format, oldest first. The new layout is also called api 1.
+enum class Generation { old_layout, new_layout, api2, api3, api4 };
+
+// A receiver format as the export dialog's drop-down offers it: the item's text is what the
+// drop-down's field reads as, and what a front writes into it to choose that format.
+struct ReceiverFormat {
+    Generation generation;
+    std::string_view item;
+};
+
+// In the drop-down's order; the first is chosen when the dialog first opens.
+inline constexpr std::array<ReceiverFormat, 5> receiver_formats{{
+    {Generation::api4, "api 4 (current receivers)"},
+    {Generation::api3, "api 3"},
+    {Generation::api2, "api 2"},
+    {Generation::new_layout, "new layout (api 1)"},
+    {Generation::old_layout, "old layout"},
+}};
 
 // The command number of a convert button; it also names the row's fields by fixed
 // distances (input field id - 4, output field id - 1).

@@ -8,7 +8,7 @@
 #include "app/cli/standard_streams.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
-#include "api4/api4_export.h"
+#include "zapit/api4_export.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "api4/api4_export.h"
+#include "zapit/api4_export.h"
 #include "app/drop.h"
 #include "app/output_name.h"
 #include "dispatch/conversion.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "api4/api4_export.h"
+#include "zapit/api4_export.h"
 #include "app/dialog_layout.h"
 #include "app/drop.h"
 #include "app/output_name.h"

@@ -1,5 +1,5 @@
 // The export dialog's Export button as every front presses it: fields in, files and texts out.
-#include "api4/api4_export.h"
+#include "zapit/api4_export.h"
 
 #include <gtest/gtest.h>
 

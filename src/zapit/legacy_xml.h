@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api4/api4_model.h"
+#include "zapit/api4_model.h"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "api4/api4_export.h"
+#include "zapit/api4_export.h"
 #include "channellist/channel_fixture.h"
 #include "channellist/channel_list.h"
 #include "convert/control_ids.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "api4/api4_model.h"
+#include "zapit/api4_model.h"
 #include "platform/ui.h"
 
 namespace quorvel {

@@ -1,5 +1,5 @@
 // The legacy zapit files and satellites.xml through libxml2, mapped into api 4 units.
-#include "api4/legacy_xml.h"
+#include "zapit/legacy_xml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -1,5 +1,5 @@
 // The api 4 export: sources decoded into one channel list, bouquets resolved, files at the edge.
-#include "api4/api4_export.h"
+#include "zapit/api4_export.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api4/legacy_xml.h"
-#include "api4/position.h"
+#include "zapit/legacy_xml.h"
+#include "zapit/position.h"
 #include "channellist/channel_list.h"
 #include "channellist/channel_record.h"
 #include "channellist/record_list.h"

@@ -2,7 +2,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "api4/api4_model.h"
+#include "zapit/api4_model.h"
 
 namespace quorvel {
 

@@ -1,5 +1,5 @@
 // Orbital position parsing.
-#include "api4/position.h"
+#include "zapit/position.h"
 
 #include <cctype>
 

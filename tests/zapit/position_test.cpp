@@ -1,5 +1,5 @@
 // Orbital positions in the forms users know, and what is refused.
-#include "api4/position.h"
+#include "zapit/position.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The api 4 export in memory: every mapping rule, the bouquets lookup, satellites.xml, errors.
-#include "api4/api4_export.h"
+#include "zapit/api4_export.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "api4_documents.h"
 #include "channellist/channel_fixture.h"
-#include "api4/legacy_xml.h"
+#include "zapit/legacy_xml.h"
 #include "convert/messages.h"
 
 namespace quorvel {
