@@ -899,4 +899,15 @@ void ScratchFile::remove() {
     disarm_cleanup(std::exchange(cleanup_slot_, -1));
 }
 
+bool is_folder(const std::string& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
 }  // namespace quorvel

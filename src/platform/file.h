@@ -174,4 +174,7 @@ struct FileFaults {
 };
 void set_file_faults(const FileFaults& faults);
 
+// Whether the path names a folder (on Windows in the ANSI code page, as the user typed it).
+bool is_folder(const std::string& path);
+
 }  // namespace quorvel

@@ -1,10 +1,393 @@
-// Converting a channel list for another receiver.
+// Converting for another receiver: the layouts' own conversions between the layouts, one model for the rest.
 #include "zapit/receiver_conversion.h"
 
-#include "convert/opening.h"
-#include "zapit/api4_export.h"
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <unordered_map>
+
+#include "channellist/channel_list.h"
+#include "convert/messages.h"
+#include "platform/file.h"
+#include "revision/line_converters.h"
+#include "revision/tsid_resolver.h"
+#include "zapit/generation.h"
+#include "zapit/model_writer.h"
+#include "zapit/position.h"
+#include "zapit/satellites_xml.h"
+#include "zapit/zapit_reader.h"
 
 namespace quorvel {
+
+namespace {
+
+// The receiver tunes a transponder listed in its satellites.xml within this distance.
+constexpr std::uint32_t transponder_tolerance_khz = 2000;
+
+// Keeps what a conversion of the layouts reports, for the caller to word as its own.
+class ReportCatcher : public Ui {
+public:
+    std::string field_text(Window, int) override { return {}; }
+    void set_field_text(Window, int, std::string_view) override {}
+    void show_message(std::string_view text, MessageIcon icon) override {
+        if (icon == MessageIcon::error && error.empty()) error = text;
+    }
+    void set_cursor(CursorShape) override {}
+    void run_update_dialog() override {}
+    void write_diagnostic(std::string_view) override {}
+    std::string error;
+};
+
+std::string quoted(std::string_view name) { return std::string(name); }
+
+std::string position_error(std::string_view position) {
+    if (position.empty()) return std::string(messages::no_position);
+    if (!parse_position(position))
+        return format_text("ERROR:\r\n\r\nThe satellite position '%.*s' is not valid: write it as 19.2E, 13E, "
+                           "30.0W or in tenths of a degree (192, -300), at most 180 degrees East or West !",
+                           static_cast<int>(position.size()), position.data());
+    return {};
+}
+
+// satellites.xml codes circular polarizations as 2 (left) and 3 (right); the zapit files
+// count left with horizontal and right with vertical.
+unsigned linear_polarization(unsigned code) { return code == 2 || code == 3 ? code - 2 : code; }
+
+// Where the source says nothing of a transponder's system and modulation, the receiver's
+// own satellites.xml does: the nearest transponder at the same position and polarization.
+void apply_known_transponders(ChannelModel& model, const std::vector<KnownTransponder>& known) {
+    for (const Network& network : model.networks) {
+        if (network.kind != NetworkKind::sat || !network.has(Field::position)) continue;
+        const int position = static_cast<std::int32_t>(network.get(Field::position));
+        for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+            Transponder& ts = model.transponders[network.first_transponder + t];
+            if (ts.has(Field::system) && ts.has(Field::modulation)) continue;
+            const KnownTransponder* best = nullptr;
+            std::uint32_t best_distance = 0;
+            const std::uint32_t frequency = ts.get(Field::frequency);
+            for (const KnownTransponder& candidate : known) {
+                if (candidate.position != position) continue;
+                if (linear_polarization(candidate.polarization) != ts.get(Field::polarization)) continue;
+                const std::uint32_t distance = candidate.frequency_khz > frequency ? candidate.frequency_khz - frequency
+                                                                                   : frequency - candidate.frequency_khz;
+                if (distance > transponder_tolerance_khz) continue;
+                if (!best || distance < best_distance) {
+                    best = &candidate;
+                    best_distance = distance;
+                }
+            }
+            if (!best) continue;
+            if (!ts.has(Field::system)) ts.set(Field::system, best->system);
+            if (!ts.has(Field::modulation)) ts.set(Field::modulation, best->modulation);
+            if (ts.get(Field::fec) == fec_auto && best->fec) ts.set(Field::fec, *best->fec);
+        }
+    }
+}
+
+// Letter case folded for the comparisons users expect: ASCII and the Latin-1 letters
+// (UTF-8 C3 80 to C3 9E, the multiplication sign excepted).
+void fold_into(std::string& out, std::string_view utf8) {
+    const std::size_t start = out.size();
+    out.append(utf8);
+    for (std::size_t i = start; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            auto next = static_cast<unsigned char>(out[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
+            ++i;
+        }
+    }
+}
+
+struct ChannelPlace {
+    std::uint32_t network;
+    std::uint32_t transponder;
+};
+
+// The services channels by what a bouquet entry may name them with, built once; the first
+// channel in file order keeps each key.
+class ServicesIndex {
+public:
+    explicit ServicesIndex(const ChannelModel& model) : model_(model) {
+        by_stream_.reserve(model.services.size());
+        by_network_.reserve(model.services.size());
+        by_name_.reserve(model.services.size());
+        std::string key;
+        for (std::uint32_t n = 0; n < model.networks.size(); ++n) {
+            const Network& network = model.networks[n];
+            for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+                const std::uint32_t ts_index = network.first_transponder + t;
+                const Transponder& ts = model.transponders[ts_index];
+                const ChannelPlace place{n, ts_index};
+                const std::uint32_t onid = ts.get(Field::original_network_id) & 0xFFFF;
+                const std::uint32_t tsid = ts.get(Field::transport_stream_id) & 0xFFFF;
+                for (std::uint32_t s = 0; s < ts.service_count; ++s) {
+                    const Service& service = model.services[ts.first_service + s];
+                    const std::uint32_t sid = service.service_id & 0xFFFF;
+                    by_stream_.emplace(std::uint64_t{tsid} << 32 | std::uint64_t{onid} << 16 | sid, place);
+                    by_network_.emplace(onid << 16 | sid, place);
+                    name_key(key, sid, model.name_of(service.name));
+                    by_name_.emplace(key, place);
+                }
+            }
+        }
+    }
+
+    // By service id and onid (and the tsid first, where the entry knows it), else by
+    // service id and name in any letter case.
+    const ChannelPlace* find(const BouquetEntry& entry, std::string& key) const {
+        const std::uint32_t sid = entry.get(Field::entry_service_id) & 0xFFFF;
+        if (entry.has(Field::entry_original_network_id)) {
+            const std::uint32_t onid = entry.get(Field::entry_original_network_id) & 0xFFFF;
+            if (entry.has(Field::entry_transport_stream_id)) {
+                const std::uint32_t tsid = entry.get(Field::entry_transport_stream_id) & 0xFFFF;
+                auto it = by_stream_.find(std::uint64_t{tsid} << 32 | std::uint64_t{onid} << 16 | sid);
+                if (it != by_stream_.end()) return &it->second;
+            }
+            auto it = by_network_.find(onid << 16 | sid);
+            if (it != by_network_.end()) return &it->second;
+        }
+        name_key(key, sid, model_.name_of(entry.name));
+        auto it = by_name_.find(key);
+        return it == by_name_.end() ? nullptr : &it->second;
+    }
+
+private:
+    static void name_key(std::string& key, std::uint32_t sid, std::string_view name) {
+        key.assign(reinterpret_cast<const char*>(&sid), sizeof sid);
+        fold_into(key, name);
+    }
+
+    const ChannelModel& model_;
+    std::unordered_map<std::uint64_t, ChannelPlace> by_stream_;
+    std::unordered_map<std::uint32_t, ChannelPlace> by_network_;
+    std::unordered_map<std::string, ChannelPlace> by_name_;
+};
+
+void resolve_bouquets(ChannelModel& model, std::uint32_t default_position, ReceiverCounts& counts) {
+    const ServicesIndex index(model);
+    std::string key;
+    for (BouquetEntry& entry : model.entries) {
+        if (const ChannelPlace* place = index.find(entry, key)) {
+            const Transponder& ts = model.transponders[place->transponder];
+            entry.set(Field::entry_transport_stream_id, ts.get(Field::transport_stream_id));
+            entry.set(Field::entry_original_network_id, ts.get(Field::original_network_id));
+            entry.set(Field::entry_frequency, (ts.get(Field::frequency) + 500) / 1000);
+            entry.set(Field::entry_position, model.networks[place->network].get(Field::position));
+            entry.matched = true;
+        } else {
+            ++counts.unmatched_entries;
+        }
+        if (!entry.has(Field::entry_position)) entry.set(Field::entry_position, default_position);
+        ++counts.bouquet_entries;
+    }
+}
+
+bool is_layout(Generation generation) {
+    return generation == Generation::old_layout || generation == Generation::new_layout;
+}
+
+// Counts what the target holds of the model and what it leaves out.
+void count_written(const ChannelModel& model, const GenerationTable& table, ReceiverCounts& counts) {
+    const bool holds_system = generation_holds(table, Field::system);
+    const bool holds_pids = generation_holds(table, Field::video_pid);
+    for (const Network& network : model.networks) {
+        const bool held = network.kind == NetworkKind::sat ? true
+                          : network.kind == NetworkKind::terrestrial ? !table.terrestrial.name.empty()
+                                                                       : !table.cable.name.empty();
+        if (!held) {
+            ++(network.kind == NetworkKind::terrestrial ? counts.terrestrial_left_out : counts.cable_left_out);
+            counts.transponders_left_out += static_cast<int>(network.transponder_count);
+            continue;
+        }
+        ++(network.kind == NetworkKind::sat ? counts.satellites
+           : network.kind == NetworkKind::terrestrial ? counts.terrestrial
+                                                      : counts.cable);
+        counts.transponders += static_cast<int>(network.transponder_count);
+        for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+            const Transponder& ts = model.transponders[network.first_transponder + t];
+            counts.channels += static_cast<int>(ts.service_count);
+            if (!holds_system && ts.get(Field::system) == system_dvb_s2) ++counts.dvb_s2;
+            if (holds_pids) continue;
+            for (std::uint32_t s = 0; s < ts.service_count; ++s) {
+                const Service& service = model.services[ts.first_service + s];
+                for (Field pid : {Field::video_pid, Field::audio_pid, Field::pcr_pid, Field::pmt_pid, Field::teletext_pid})
+                    if (model.service_value(service, pid) != no_value) {
+                        ++counts.pids_left_out;
+                        break;
+                    }
+            }
+        }
+    }
+}
+
+std::string counted(int count, const char* singular, const char* plural) {
+    return std::to_string(count) + ' ' + (count == 1 ? singular : plural);
+}
+
+int count_of(std::string_view text, std::string_view part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::string_view services_file_name(Generation target) { return generation_table(target).services_file; }
+std::string_view bouquets_file_name(Generation target) { return generation_table(target).bouquets_file; }
+
+std::string receiver_summary(Generation target, const ReceiverCounts& counts, bool with_bouquets) {
+    std::string text = std::string(generation_table(target).label) + ": " +
+                       counted(counts.satellites, "satellite", "satellites");
+    if (counts.terrestrial) text += ", " + counted(counts.terrestrial, "terrestrial network", "terrestrial networks");
+    if (counts.cable) text += ", " + counted(counts.cable, "cable network", "cable networks");
+    text += ", " + counted(counts.transponders, "transponder", "transponders");
+    if (counts.dvb_s2) text += " (" + std::to_string(counts.dvb_s2) + " DVB-S2)";
+    text += ", " + counted(counts.channels, "channel", "channels");
+    if (with_bouquets)
+        text += ", " + counted(counts.bouquet_entries, "bouquet entry", "bouquet entries") + " (" +
+                std::to_string(counts.unmatched_entries) + " not found in services)";
+    text += " written";
+    std::vector<std::string> left_out;
+    if (counts.terrestrial_left_out)
+        left_out.push_back(counted(counts.terrestrial_left_out, "terrestrial network", "terrestrial networks"));
+    if (counts.cable_left_out) left_out.push_back(counted(counts.cable_left_out, "cable network", "cable networks"));
+    if (!left_out.empty()) left_out.back() += " (" + counted(counts.transponders_left_out, "transponder", "transponders") + ")";
+    if (counts.pids_left_out) left_out.push_back("the pids of " + counted(counts.pids_left_out, "channel", "channels"));
+    for (std::size_t i = 0; i < left_out.size(); ++i) text += (i == 0 ? "; " : ", ") + left_out[i];
+    if (!left_out.empty()) text += " left out";
+    return text + '.';
+}
+
+bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_out, ByteSink& bouquets_out,
+                            ReceiverCounts& counts, std::string& error) {
+    counts = ReceiverCounts{};
+    const GenerationTable& target = generation_table(request.target);
+    const std::string input_name = quoted(request.input.name);
+    if (!request.position.empty()) {
+        if (std::string problem = position_error(request.position); !problem.empty()) {
+            error = problem;
+            return false;
+        }
+    }
+
+    // The source, read once into the model; what it was decides the way it takes.
+    ChannelModel model;
+    const bool dvb = is_dvb_list(request.input.bytes);
+    ZapitFile input_file;
+    if (dvb) {
+        if (!read_dvb_list(request.input.bytes, request.input.name, model, error)) return false;
+    } else {
+        if (request.input.bytes.empty()) {
+            error = format_text("ERROR:\r\n\r\n'%s' is empty.", input_name.c_str());
+            return false;
+        }
+        if (!read_zapit_file(request.input.bytes, request.input.name, model, input_file, error)) return false;
+        if (input_file.content == ZapitContent::bouquets) {
+            error = format_text("ERROR:\r\n\r\n'%s' is a bouquets file: bouquets need a services source. Give a DVB "
+                                "list or a services.xml as the input and the bouquets file beside it.",
+                                input_name.c_str());
+            return false;
+        }
+        if (is_layout(request.target) && input_file.generation == request.target) {
+            error = format_text("ERROR:\r\n\r\n'%s' is already in the %s.", input_name.c_str(),
+                                std::string(target.label).c_str());
+            return false;
+        }
+    }
+
+    ZapitFile bouquets_file;
+    if (request.bouquets) {
+        const std::string name = quoted(request.bouquets->name);
+        const std::size_t networks_before = model.networks.size();
+        if (!read_zapit_file(request.bouquets->bytes, request.bouquets->name, model, bouquets_file, error)) return false;
+        // An empty <zapit/> holds no bouquets, but is no mistake either.
+        if (bouquets_file.content != ZapitContent::bouquets && model.networks.size() != networks_before) {
+            error = format_text("ERROR:\r\n\r\n'%s' is a services file, not a bouquets file (no <Bouquet> element).",
+                                name.c_str());
+            return false;
+        }
+    }
+
+    // Positions: the api generations carry one for every satellite.
+    const std::optional<int> given = request.position.empty() ? std::nullopt : parse_position(request.position);
+    for (Network& network : model.networks)
+        if (!network.has(Field::position) && given) network.set(Field::position, static_cast<std::uint32_t>(*given));
+    if (!is_layout(request.target)) {
+        for (const Network& network : model.networks)
+            if (!network.has(Field::position)) {
+                error = std::string(messages::no_position);
+                return false;
+            }
+    }
+
+    if (request.satellites) {
+        std::vector<KnownTransponder> known;
+        if (!read_satellites_xml(request.satellites->bytes, request.satellites->name, known, error)) return false;
+        apply_known_transponders(model, known);
+    }
+
+    count_written(model, target, counts);
+
+    // The services file. Between the layouts, and from a DVB list into one, it is the
+    // layouts' own conversion, byte for byte; every other way goes through the model.
+    const bool layouts_need_services = request.bouquets && is_layout(bouquets_file.generation) &&
+                                       is_layout(request.target) && bouquets_file.generation != request.target &&
+                                       request.target == Generation::new_layout;
+    std::string services_bytes;
+    ReportCatcher catcher;
+    if (dvb && is_layout(request.target)) {
+        const ZapitLayout layout =
+            request.target == Generation::new_layout ? ZapitLayout::new_layout : ZapitLayout::old_layout;
+        if (!convert_channel_list_bytes(catcher, request.input.bytes, layout, services_bytes, request.input.name)) {
+            error = catcher.error.empty() ? std::string(messages::conversion_failed) : catcher.error;
+            return false;
+        }
+    } else if (!dvb && is_layout(input_file.generation) && is_layout(request.target)) {
+        const RuleSet rules = request.target == Generation::new_layout ? RuleSet::services_old_to_new
+                                                                        : RuleSet::services_new_to_old;
+        if (!convert_lines(catcher, rules, request.input.bytes, services_bytes)) {
+            error = catcher.error;
+            return false;
+        }
+    } else if (layouts_need_services) {
+        StringSink sink(services_bytes);
+        write_services_file(model, target, sink);
+    } else {
+        if (!write_services_file(model, target, services_out)) return false;
+    }
+    if (!services_bytes.empty() && !services_out.write(services_bytes)) return false;
+
+    if (!request.bouquets) return true;
+
+    if (is_layout(bouquets_file.generation) && is_layout(request.target) && bouquets_file.generation != request.target) {
+        std::string bouquets_bytes;
+        const bool to_new = request.target == Generation::new_layout;
+        if (!convert_lines(catcher, to_new ? RuleSet::bouquets_old_to_new : RuleSet::bouquets_new_to_old,
+                           request.bouquets->bytes, bouquets_bytes) ||
+            (to_new && !fill_bouquet_tsids(catcher, services_bytes, bouquets_bytes))) {
+            error = catcher.error;
+            return false;
+        }
+        counts.bouquet_entries = static_cast<int>(model.entries.size());
+        counts.unmatched_entries = to_new ? count_of(bouquets_bytes, "tsid=\"????\"") : 0;
+        return bouquets_out.write(bouquets_bytes);
+    }
+
+    resolve_bouquets(model, given ? static_cast<std::uint32_t>(*given) : no_value, counts);
+    return write_bouquets_file(model, target, bouquets_out);
+}
+
+bool make_receiver_documents(const ReceiverRequest& request, ReceiverDocuments& documents, std::string& error) {
+    documents = ReceiverDocuments{};
+    StringSink services(documents.services);
+    StringSink bouquets(documents.bouquets);
+    if (convert_receiver_files(request, services, bouquets, documents.counts, error)) return true;
+    documents = ReceiverDocuments{};
+    return false;
+}
 
 std::optional<Generation> generation_named(std::string_view text) {
     for (const ReceiverFormat& format : receiver_formats)
@@ -17,19 +400,164 @@ std::optional<Generation> generation_named(std::string_view text) {
     return std::nullopt;
 }
 
+namespace {
+
+// A file in the folder, as bytes: paths are the system's bytes on every platform (the ANSI
+// code page on Windows), which a conversion through a path type would not keep.
+std::string path_in_folder(const std::string& folder, std::string_view name) {
+#ifdef _WIN32
+    constexpr char separator = '\\';
+#else
+    constexpr char separator = '/';
+#endif
+    std::string path = folder;
+    if (path.back() != '/' && path.back() != separator) path += separator;
+    return path.append(name);
+}
+
+bool file_exists(const std::string& path) { return File::open(path, OpenMode::binary_read).has_value(); }
+
+// A file's bytes: mapped where the system can, else read whole. The file is closed either
+// way, so that an output may replace it.
+struct InputBytes {
+    std::optional<FileView> view;
+    std::string copy;
+    std::string_view bytes() const { return view ? view->bytes() : std::string_view(copy); }
+};
+
+bool load(Ui& ui, const std::string& path, InputBytes& input) {
+    auto file = open_reported(ui, path, OpenMode::binary_read, messages::input_not_opened);
+    if (!file) return false;
+    input.view = file->map();
+    if (!input.view && !read_whole(*file, input.copy)) {
+        show_error(ui, messages::input_not_read);
+        return false;
+    }
+    return true;
+}
+
+class FileSink : public ByteSink {
+public:
+    explicit FileSink(OutputFile& file) : file_(file) {}
+    bool write(std::string_view bytes) override { return file_.write_bytes(bytes); }
+
+private:
+    OutputFile& file_;
+};
+
+// Stands in for the bouquets output of a conversion without bouquets.
+class NoSink : public ByteSink {
+public:
+    bool write(std::string_view) override { return true; }
+};
+
+int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& paths) {
+    // In the order the dialog lists the fields.
+    if (paths.input.empty()) {
+        show_error(ui, messages::no_input);
+        return 0;
+    }
+    if (paths.output_folder.empty()) {
+        show_error(ui, messages::no_output_folder);
+        return 0;
+    }
+
+    // A receiver's settings folder, as users copy it: its services.xml, its bouquets and its
+    // satellites.xml, unless others are named.
+    std::string input_path = paths.input, bouquets_path = paths.bouquets, satellites_path = paths.satellites;
+    std::vector<std::string> taken;
+    if (is_folder(paths.input)) {
+        input_path = path_in_folder(paths.input, "services.xml");
+        if (!file_exists(input_path)) {
+            show_error(ui, format_text("ERROR:\r\n\r\nThe folder '%s' holds no services.xml.", paths.input.c_str()));
+            return 0;
+        }
+        taken.push_back("services.xml");
+        if (bouquets_path.empty()) {
+            for (const char* name : {"ubouquets.xml", "bouquets.xml"})
+                if (file_exists(path_in_folder(paths.input, name))) {
+                    bouquets_path = path_in_folder(paths.input, name);
+                    taken.push_back(name);
+                    break;
+                }
+        }
+        if (satellites_path.empty() && file_exists(path_in_folder(paths.input, "satellites.xml"))) {
+            satellites_path = path_in_folder(paths.input, "satellites.xml");
+            taken.push_back("satellites.xml");
+        }
+    }
+
+    ReceiverCounts counts;
+    std::optional<OutputFile> services_output, bouquets_output;
+    {
+        InputBytes input, bouquets, satellites;
+        if (!load(ui, input_path, input)) return 0;
+        ReceiverRequest request{target, paths.position, {input_path, input.bytes()}, std::nullopt, std::nullopt};
+        if (!satellites_path.empty()) {
+            if (!load(ui, satellites_path, satellites)) return 0;
+            request.satellites = ReceiverSource{satellites_path, satellites.bytes()};
+        }
+        if (!bouquets_path.empty()) {
+            if (!load(ui, bouquets_path, bouquets)) return 0;
+            request.bouquets = ReceiverSource{bouquets_path, bouquets.bytes()};
+        }
+
+        services_output = create_reported(ui, path_in_folder(paths.output_folder, services_file_name(target)));
+        if (!services_output) return 0;
+        if (request.bouquets) {
+            bouquets_output = create_reported(ui, path_in_folder(paths.output_folder, bouquets_file_name(target)));
+            if (!bouquets_output) return 0;
+        }
+        FileSink services_sink(*services_output);
+        std::optional<FileSink> bouquets_file_sink;
+        NoSink no_bouquets;
+        if (bouquets_output) bouquets_file_sink.emplace(*bouquets_output);
+        ByteSink& bouquets_sink = bouquets_file_sink ? static_cast<ByteSink&>(*bouquets_file_sink) : no_bouquets;
+        std::string error;
+        const bool converted = convert_receiver_files(request, services_sink, bouquets_sink, counts, error);
+        // The inputs are let go here, before an output may replace one of them.
+        if (!converted && !error.empty()) {
+            show_error(ui, error);
+            return 0;
+        }
+        if (!converted || services_output->has_error() || (bouquets_output && bouquets_output->has_error()) ||
+            !services_output->flush() || (bouquets_output && !bouquets_output->flush())) {
+            show_error(ui, messages::output_not_written);
+            return 0;
+        }
+    }
+    // Both files are complete on disk before either replaces its target.
+    if (!commit_output(ui, *services_output)) return 0;
+    if (bouquets_output && !commit_output(ui, *bouquets_output)) return 0;
+
+    std::string summary = receiver_summary(target, counts, bouquets_output.has_value());
+    if (!taken.empty()) {
+        summary.pop_back();
+        std::string list;
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == taken.size() ? " and " : ", ") + taken[i];
+        summary += " (read " + list + ").";
+    }
+    set_status(ui, summary);
+    ui.set_field_text(Window::export_dialog, export_result_id, summary);
+    return 1;
+}
+
+}  // namespace
+
 int convert_for_receiver(Ui& ui, Generation target, const ReceiverPaths& paths) {
-    if (target == Generation::api4)
-        return export_api4(ui, Api4Paths{paths.position, paths.input, paths.satellites, paths.bouquets,
-                                         paths.output_folder});
-    show_error(ui, "ERROR:\r\n\r\nThis receiver format cannot be written yet.");
-    return 0;
+    ui.set_cursor(CursorShape::wait);
+    set_status(ui, "");
+    const int result = guard_conversion(ui, [&] { return run_conversion_for_receiver(ui, target, paths); });
+    ui.set_cursor(CursorShape::arrow);
+    return result;
 }
 
 int run_receiver_conversion(Ui& ui) {
     const auto field = [&](int id) { return ui.field_text(Window::export_dialog, id); };
     const std::string item = field(export_target_field_id);
-    const auto target = item.empty() ? std::optional(receiver_formats.front().generation) : generation_named(item);
     ui.set_field_text(Window::export_dialog, export_result_id, "");
+    const auto target = item.empty() ? std::optional(receiver_formats.front().generation) : generation_named(item);
     if (!target) {
         show_error(ui, "ERROR:\r\n\r\nUnknown receiver format '" + item + "' !");
         return 0;

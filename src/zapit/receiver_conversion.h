@@ -6,9 +6,60 @@
 #include <string_view>
 
 #include "convert/control_ids.h"
+#include "convert/opening.h"
 #include "platform/ui.h"
 
 namespace quorvel {
+
+// A file's bytes and the name its messages use.
+struct ReceiverSource {
+    std::string_view name;
+    std::string_view bytes;
+};
+
+struct ReceiverRequest {
+    Generation target = Generation::api4;
+    std::string_view position;   // as the user typed it; may be empty
+    ReceiverSource input;        // a DVB list or a services file of any generation
+    std::optional<ReceiverSource> satellites;
+    std::optional<ReceiverSource> bouquets;
+};
+
+struct ReceiverCounts {
+    int satellites = 0;
+    int terrestrial = 0;
+    int cable = 0;
+    int transponders = 0;
+    int dvb_s2 = 0;  // written without a system attribute, where the target has none
+    int channels = 0;
+    int bouquet_entries = 0;
+    int unmatched_entries = 0;  // bouquet entries no services channel matched
+    int networks_left_out = 0;
+    int terrestrial_left_out = 0;
+    int cable_left_out = 0;
+    int transponders_left_out = 0;
+    int pids_left_out = 0;  // channels whose pids the target cannot hold
+};
+
+// Converts in memory: the services file into services and, with a bouquets source, the
+// bouquets file into bouquets, each handed over in blocks. The outputs' names are the
+// target's (services_file_name, bouquets_file_name). False with the error box text; the
+// sinks may then hold part of a file, which the caller throws away.
+bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services, ByteSink& bouquets,
+                            ReceiverCounts& counts, std::string& error);
+
+struct ReceiverDocuments {
+    std::string services;
+    std::string bouquets;  // empty without a bouquets source
+    ReceiverCounts counts;
+};
+bool make_receiver_documents(const ReceiverRequest& request, ReceiverDocuments& documents, std::string& error);
+
+// The count line: the target, what was written and what it could not hold.
+std::string receiver_summary(Generation target, const ReceiverCounts& counts, bool with_bouquets);
+
+std::string_view services_file_name(Generation target);
+std::string_view bouquets_file_name(Generation target);
 
 // Paths as the user gives them; an empty position, satellites or bouquets path means none.
 struct ReceiverPaths {

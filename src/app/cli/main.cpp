@@ -8,7 +8,7 @@
 #include "app/cli/standard_streams.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
-#include "zapit/api4_export.h"
+#include "zapit/receiver_conversion.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ int fill_tsids(cli::CliUi& ui, cli::StandardStreams& streams, const std::string&
 
 int main(int argc, char** argv) {
     CLI::App app{"Quorvel converts satellite-receiver channel lists: a binary DVB channel list "
-                 "into zapit XML, and zapit services.xml and bouquets.xml between the old and "
-                 "the new layout.",
+                 "into zapit XML, zapit services.xml and bouquets.xml between the old and "
+                 "the new layout, and any zapit generation into any other.",
                  "quorvel-cli"};
     app.set_version_flag("--version", std::string("quorvel-cli ") + QUORVEL_VERSION);
     app.require_subcommand(1);
@@ -91,17 +91,32 @@ int main(int argc, char** argv) {
     tsid->add_option("--services", services, "services.xml whose transponders give the tsids")->required();
     tsid->add_option("BOUQUETS", bouquets_path, "The bouquets.xml to fill; - reads standard input and writes standard output")->required();
 
-    // Export for current receivers. The position is checked by the export itself, so a
+    // Converting for other receivers. The position is checked by the conversion itself, so a
     // missing one is reported like every other error of the conversion, with exit code 1.
-    Api4Paths api4_paths;
+    ReceiverPaths receiver_paths;
+    std::string target_name;
+    auto* convert_command = app.add_subcommand(
+        "convert", "Convert a DVB list or a services.xml of any zapit generation (with its bouquets) into the "
+                   "files of another: the old or the new layout (api 1), api 2, 3 or 4");
+    convert_command->add_option("--to", target_name, "The receiver format to write")
+        ->required()
+        ->check(CLI::IsMember({"old", "new", "api1", "api2", "api3", "api4"}));
     auto* api4 = app.add_subcommand("api4", "Export a DVB list or a services.xml (with bouquets) to the zapit api 4 "
-                                            "format of current receivers");
-    api4->add_option("--position", api4_paths.position, "Satellite position: 19.2E, 13E, 30.0W, or tenths (192, -300)");
-    api4->add_option("--satellites", api4_paths.satellites, "The receiver's satellites.xml: system and modulation");
-    api4->add_option("--bouquets", api4_paths.bouquets, "bouquets.xml (old or new layout) to write as ubouquets.xml");
-    api4->add_option("INPUT", api4_paths.input, "A DVB channel list or a services.xml (old or new layout)")->required();
-    api4->add_option("OUTDIR", api4_paths.output_folder, "Folder that receives services.xml (and ubouquets.xml)")
-        ->required();
+                                            "format of current receivers: the same as convert --to api4");
+    for (auto* command : {convert_command, api4}) {
+        command->add_option("--position", receiver_paths.position,
+                            "Satellite position for a source that has none: 19.2E, 13E, 30.0W, or tenths (192, -300)");
+        command->add_option("--satellites", receiver_paths.satellites,
+                            "The receiver's satellites.xml: system and modulation");
+        command->add_option("--bouquets", receiver_paths.bouquets,
+                            "A bouquets file of any generation (bouquets.xml or ubouquets.xml)");
+        command->add_option("INPUT", receiver_paths.input,
+                            "A DVB channel list, a services.xml of any generation, or a receiver's settings folder")
+            ->required();
+        command->add_option("OUTDIR", receiver_paths.output_folder,
+                            "Folder that receives services.xml (and the bouquets file)")
+            ->required();
+    }
 
     try {
         app.parse(argc, argv);
@@ -128,14 +143,17 @@ int main(int argc, char** argv) {
     if (*services_command)
         return convert(ui, streams, direction == "new" ? services_old_to_new : services_new_to_old, input, output);
     if (*tsid) return fill_tsids(ui, streams, services, bouquets_path);
-    if (*api4) {
-        // Fills the export dialog's fields as the user would and presses its Export button.
-        ui.set_field_text(Window::export_dialog, export_input_field_id, api4_paths.input);
-        ui.set_field_text(Window::export_dialog, export_position_field_id, api4_paths.position);
-        ui.set_field_text(Window::export_dialog, export_satellites_field_id, api4_paths.satellites);
-        ui.set_field_text(Window::export_dialog, export_bouquets_field_id, api4_paths.bouquets);
-        ui.set_field_text(Window::export_dialog, export_folder_field_id, api4_paths.output_folder);
-        run_api4_export(ui);
+    if (*convert_command || *api4) {
+        // Fills the dialog's fields as the user would and presses its Convert button.
+        const Generation target = *api4 ? Generation::api4 : *generation_named(target_name);
+        for (const ReceiverFormat& format : receiver_formats)
+            if (format.generation == target) ui.set_field_text(Window::export_dialog, export_target_field_id, format.item);
+        ui.set_field_text(Window::export_dialog, export_input_field_id, receiver_paths.input);
+        ui.set_field_text(Window::export_dialog, export_position_field_id, receiver_paths.position);
+        ui.set_field_text(Window::export_dialog, export_satellites_field_id, receiver_paths.satellites);
+        ui.set_field_text(Window::export_dialog, export_bouquets_field_id, receiver_paths.bouquets);
+        ui.set_field_text(Window::export_dialog, export_folder_field_id, receiver_paths.output_folder);
+        run_receiver_conversion(ui);
         ui.print_status();
         return ui.reported_error() ? 1 : 0;
     }

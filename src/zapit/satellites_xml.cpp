@@ -1,5 +1,5 @@
-// The legacy zapit files and satellites.xml through libxml2, mapped into api 4 units.
-#include "zapit/legacy_xml.h"
+// The receiver's satellites.xml through libxml2, its codes mapped into the model's.
+#include "zapit/satellites_xml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -11,6 +11,7 @@
 #include <span>
 
 #include "convert/opening.h"
+#include "zapit/channel_model.h"
 
 namespace quorvel {
 
@@ -41,9 +42,6 @@ std::optional<std::string> attribute(const xmlNode* node, const char* name) {
     return text;
 }
 
-bool has_attribute(const xmlNode* node, const char* name) {
-    return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
-}
 
 // The parser goes on reporting after the first fault; the first is the one to show.
 struct FirstProblem {
@@ -139,73 +137,16 @@ private:
     std::string error_;
 };
 
+// The units satellites.xml may leave open, as in the zapit files: a frequency below 20000 is MHz.
+std::uint32_t frequency_in_khz(std::uint32_t value) { return value < 20000 ? value * 1000 : value; }
+
 template <typename Visit>
 void for_each_child(const xmlNode* parent, const char* name, Visit visit) {
     for (const xmlNode* child = parent->children; child; child = child->next)
         if (named(child, name)) visit(child);
 }
 
-// The new layout marks its sats with a position and its transponders with an inversion;
-// the old one has neither.
-bool is_new_layout(const xmlNode* root) {
-    bool found = false;
-    for_each_child(root, "sat", [&](const xmlNode* sat) {
-        if (has_attribute(sat, "position")) found = true;
-        for_each_child(sat, "transponder", [&](const xmlNode* ts) {
-            if (has_attribute(ts, "inversion")) found = true;
-        });
-    });
-    return found;
-}
-
-void read_services(const xmlNode* root, Reader& reader, LegacyXml& out) {
-    const bool new_layout = is_new_layout(root);
-    for_each_child(root, "sat", [&](const xmlNode* sat_node) {
-        Api4Sat sat;
-        sat.name = api4_name(attribute(sat_node, "name").value_or(""));
-        for_each_child(sat_node, "transponder", [&](const xmlNode* node) {
-            Api4Transponder ts;
-            ts.transport_stream_id = reader.hex(node, "id", true).value_or(0);
-            ts.original_network_id = reader.hex(node, "onid", true).value_or(0);
-            ts.frequency_khz = frequency_in_khz(reader.decimal(node, "frequency", true).value_or(0));
-            ts.symbol_rate = symbol_rate_in_symbols(reader.decimal(node, "symbol_rate", true).value_or(0));
-            const auto fec = reader.decimal(node, "fec_inner", false, 255);
-            ts.fec = new_layout ? fec_from_new_layout(fec) : fec_from_old_layout(fec);
-            ts.polarization = reader.decimal(node, "polarization", false, 255).value_or(0);
-            for_each_child(node, "channel", [&](const xmlNode* channel) {
-                Api4Service service;
-                service.service_id = reader.hex(channel, "service_id", true).value_or(0);
-                service.name = api4_name(attribute(channel, "name").value_or(""));
-                service.service_type = reader.hex(channel, "service_type", true).value_or(0);
-                ts.services.push_back(std::move(service));
-            });
-            sat.transponders.push_back(std::move(ts));
-        });
-        out.sats.push_back(std::move(sat));
-    });
-}
-
-void read_bouquets(const xmlNode* root, Reader& reader, LegacyXml& out) {
-    for_each_child(root, "Bouquet", [&](const xmlNode* node) {
-        LegacyBouquet bouquet;
-        bouquet.name = api4_name(attribute(node, "name").value_or(""));
-        bouquet.hidden = attribute(node, "hidden").value_or("0");
-        bouquet.locked = attribute(node, "locked").value_or("0");
-        for_each_child(node, "channel", [&](const xmlNode* channel_node) {
-            LegacyBouquetChannel channel;
-            channel.service_id = reader.hex(channel_node, "serviceID", true).value_or(0);
-            channel.name = api4_name(attribute(channel_node, "name").value_or(""));
-            channel.original_network_id = reader.hex(channel_node, "onid", false);
-            // A placeholder the tsid update left open names no transport stream.
-            if (attribute(channel_node, "tsid").value_or("") != "????")
-                channel.transport_stream_id = reader.hex(channel_node, "tsid", false);
-            bouquet.channels.push_back(std::move(channel));
-        });
-        out.bouquets.push_back(std::move(bouquet));
-    });
-}
-
-void read_satellites(const xmlNode* root, Reader& reader, LegacyXml& out) {
+void read_satellites(const xmlNode* root, Reader& reader, std::vector<KnownTransponder>& out) {
     for_each_child(root, "sat", [&](const xmlNode* sat) {
         const auto position = reader.signed_decimal(sat, "position");
         if (!position) return;
@@ -221,40 +162,12 @@ void read_satellites(const xmlNode* root, Reader& reader, LegacyXml& out) {
                 known.fec = fec_from_satellites(*fec, *system);
             known.system = *system;
             known.modulation = modulation_from_satellites(reader.decimal(node, "modulation", false, 255).value_or(0));
-            out.transponders.push_back(known);
+            out.push_back(known);
         });
     });
 }
 
-XmlKind kind_of(const xmlNode* root) {
-    if (named(root, "satellites")) return XmlKind::satellites;
-    // A document that already says which api it is written for is not a legacy file.
-    if (!named(root, "zapit") || has_attribute(root, "api")) return XmlKind::unknown;
-    for (const xmlNode* child = root->children; child; child = child->next)
-        if (named(child, "Bouquet")) return XmlKind::bouquets;
-    return XmlKind::services;
-}
-
 }  // namespace
-
-std::uint32_t frequency_in_khz(std::uint32_t value) { return value < 20000 ? value * 1000 : value; }
-std::uint32_t symbol_rate_in_symbols(std::uint32_t value) { return value < 50000 ? value * 1000 : value; }
-
-unsigned fec_from_new_layout(std::optional<unsigned> value) {
-    if (!value || *value == 0) return fec_auto;
-    return *value;
-}
-
-unsigned fec_from_old_layout(std::optional<unsigned> value) {
-    if (!value) return fec_auto;
-    switch (*value) {
-    case 0: return fec_auto;
-    case 4: return 5;   // 5/6
-    case 5: return 7;   // 7/8
-    case 15: return 0;  // none
-    default: return *value;
-    }
-}
 
 namespace {
 
@@ -296,7 +209,8 @@ unsigned fec_from_satellites(unsigned code, unsigned system) {
     return translated(system == 1 ? std::span<const CodePair>(dvb_s2_code_rates) : dvb_s_code_rates, code, fec_auto);
 }
 
-bool read_legacy_xml(std::string_view bytes, std::string_view file_name, LegacyXml& out, std::string& error) {
+bool read_satellites_xml(std::string_view bytes, std::string_view file_name, std::vector<KnownTransponder>& out,
+                         std::string& error) {
     const std::string name(file_name);
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         error = format_text("ERROR:\r\n\r\n'%s' is too large to be a channel list.", name.c_str());
@@ -325,15 +239,13 @@ bool read_legacy_xml(std::string_view bytes, std::string_view file_name, LegacyX
         error = format_text("ERROR:\r\n\r\n'%s' declares a document type; channel lists have none.", name.c_str());
         return false;
     }
-    out = LegacyXml{};
-    out.kind = kind_of(root);
-    Reader reader(file_name);
-    switch (out.kind) {
-    case XmlKind::services: read_services(root, reader, out); break;
-    case XmlKind::bouquets: read_bouquets(root, reader, out); break;
-    case XmlKind::satellites: read_satellites(root, reader, out); break;
-    case XmlKind::unknown: break;
+    if (!named(root, "satellites")) {
+        error = format_text("ERROR:\r\n\r\n'%s' is not a satellites.xml (no <satellites> element).", name.c_str());
+        return false;
     }
+    out.clear();
+    Reader reader(file_name);
+    read_satellites(root, reader, out);
     if (reader.failed()) {
         error = reader.error();
         return false;

@@ -1,0 +1,166 @@
+// One channel list of any zapit generation: networks holding transponders holding services, and bouquets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// Every value a generation can carry. The fields of one level are contiguous, so that a
+// level keeps its values in a small array indexed from its first field.
+enum class Field : std::uint8_t {
+    // networks
+    position,
+    diseqc,
+    uncommited,
+    // transponders
+    transport_stream_id,
+    original_network_id,
+    frequency,    // kHz
+    inversion,
+    symbol_rate,  // symbols per second
+    fec,          // the receivers' driver numbering (fec_none, 1 for 1/2, ..., fec_auto)
+    polarization,
+    modulation,
+    system,
+    // services
+    service_id,
+    service_type,
+    video_pid,
+    audio_pid,
+    pcr_pid,
+    pmt_pid,
+    teletext_pid,
+    video_type,
+    scrambled,
+    number,  // the channel number: the old layout's channel_nr, api 3 and 4's num
+    flags,
+    // bouquets
+    hidden,
+    locked,
+    epg,
+    // bouquet entries
+    entry_service_id,
+    entry_transport_stream_id,
+    entry_original_network_id,
+    entry_position,
+    entry_frequency,  // MHz
+    entry_l,
+    // the name of an element of any level
+    name,
+};
+
+enum class Level : std::uint8_t { network, transponder, service, bouquet, entry };
+
+struct LevelFields {
+    Field first;
+    Field last;
+};
+inline constexpr LevelFields level_fields[] = {
+    {Field::position, Field::uncommited},
+    {Field::transport_stream_id, Field::system},
+    {Field::service_id, Field::flags},
+    {Field::hidden, Field::epg},
+    {Field::entry_service_id, Field::entry_l},
+};
+
+constexpr Level level_of(Field field) {
+    for (std::size_t i = 0; i < std::size(level_fields); ++i)
+        if (field >= level_fields[i].first && field <= level_fields[i].last) return static_cast<Level>(i);
+    return Level::network;  // the name, which every level has
+}
+
+constexpr std::size_t index_in_level(Field field) {
+    return static_cast<std::size_t>(field) - static_cast<std::size_t>(level_fields[static_cast<int>(level_of(field))].first);
+}
+
+constexpr std::size_t level_size(Level level) {
+    const LevelFields& range = level_fields[static_cast<int>(level)];
+    return static_cast<std::size_t>(range.last) - static_cast<std::size_t>(range.first) + 1;
+}
+
+// A value the source does not give. Signed values (a western position, diseqc -1) are kept
+// as their 32-bit pattern, which never reaches this one.
+inline constexpr std::uint32_t no_value = 0x80000000u;
+
+// Code rates as the receivers' drivers number them.
+inline constexpr std::uint32_t fec_none = 0;
+inline constexpr std::uint32_t fec_auto = 9;
+
+// The satellite delivery system of DVB-S2, as api 4 and the receiver's satellites.xml write it.
+inline constexpr std::uint32_t system_dvb_s2 = 1;
+
+// A name's UTF-8 bytes in the list's text store.
+struct TextRef {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+template <Level L>
+struct Values {
+    std::array<std::uint32_t, level_size(L)> values;
+    Values() { values.fill(no_value); }
+    std::uint32_t get(Field field) const { return values[index_in_level(field)]; }
+    void set(Field field, std::uint32_t value) { values[index_in_level(field)] = value; }
+    bool has(Field field) const { return get(field) != no_value; }
+};
+
+enum class NetworkKind : std::uint8_t { sat, terrestrial, cable };
+
+struct Network : Values<Level::network> {
+    NetworkKind kind = NetworkKind::sat;
+    TextRef name;
+    std::uint32_t first_transponder = 0;
+    std::uint32_t transponder_count = 0;
+};
+
+struct Transponder : Values<Level::transponder> {
+    std::uint32_t first_service = 0;
+    std::uint32_t service_count = 0;
+};
+
+// Services are the bulk of a list: the id, the type and the name inline, and the values only
+// the newer generations carry in a side table, for the services that have any of them.
+inline constexpr std::uint32_t no_extra = 0xFFFFFFFFu;
+struct Service {
+    TextRef name;
+    std::uint32_t service_id = no_value;
+    std::uint32_t service_type = no_value;
+    std::uint32_t extra = no_extra;
+};
+struct ServiceExtra {
+    std::array<std::uint32_t, level_size(Level::service) - 2> values;
+    ServiceExtra() { values.fill(no_value); }
+};
+
+struct Bouquet : Values<Level::bouquet> {
+    TextRef name;
+    std::uint32_t first_entry = 0;
+    std::uint32_t entry_count = 0;
+};
+
+struct BouquetEntry : Values<Level::entry> {
+    TextRef name;
+    bool matched = false;  // a services channel was found for it
+};
+
+struct ChannelModel {
+    std::string text;  // every name, UTF-8, one after another
+    std::vector<Network> networks;
+    std::vector<Transponder> transponders;
+    std::vector<Service> services;
+    std::vector<ServiceExtra> extras;
+    std::vector<Bouquet> bouquets;
+    std::vector<BouquetEntry> entries;
+
+    std::string_view name_of(TextRef ref) const { return std::string_view(text).substr(ref.offset, ref.length); }
+    TextRef store(std::string_view name);
+
+    std::uint32_t service_value(const Service& service, Field field) const;
+    void set_service_value(Service& service, Field field, std::uint32_t value);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,227 @@
+// The writer for every generation: one walk over the model, each element spelled by the generation's table.
+#include "zapit/model_writer.h"
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr std::size_t block_size = std::size_t{256} << 10;
+
+class Writer {
+public:
+    Writer(const ChannelModel& model, const GenerationTable& table, ByteSink& out)
+        : model_(model), table_(table), out_(out) {
+        buffer_.reserve(block_size + 4096);
+    }
+
+    void put(std::string_view text) { buffer_ += text; }
+    bool flush_if_full() { return buffer_.size() < block_size || flush(); }
+    bool flush() {
+        if (!ok_) return false;
+        if (!buffer_.empty() && !out_.write(buffer_)) ok_ = false;
+        buffer_.clear();
+        return ok_;
+    }
+
+    void header() {
+        if (table_.utf8) {
+            put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<zapit api=\""sv);
+            put(table_.api);
+            put("\">\r\n"sv);
+        } else {
+            put("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<zapit>\r\n"sv);
+        }
+    }
+
+    // <name a="..." b="..."
+    template <typename Get>
+    void element(std::string_view indent, const ElementRule& rule, Get get, TextRef name) {
+        put(indent);
+        put("<"sv);
+        put(rule.name);
+        for (const AttributeRule& attribute : rule.attributes) {
+            if (attribute.field == Field::name) {
+                open_attribute(attribute.name);
+                text(model_.name_of(name));
+                put("\""sv);
+                continue;
+            }
+            const std::uint32_t value = get(attribute.field);
+            if (value == no_value || (attribute.format == ValueFormat::position && value == 0)) {
+                if (attribute.fallback.empty()) continue;
+                open_attribute(attribute.name);
+                put(attribute.fallback);
+                put("\""sv);
+                continue;
+            }
+            open_attribute(attribute.name);
+            number(attribute, value);
+            put("\""sv);
+        }
+    }
+
+private:
+    void open_attribute(std::string_view name) {
+        put(" "sv);
+        put(name);
+        put("=\""sv);
+    }
+
+    void number(const AttributeRule& attribute, std::uint32_t value) {
+        char digits[16];
+        char* end;
+        switch (attribute.format) {
+        case ValueFormat::hex: {
+            end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+            for (auto length = end - digits; length < attribute.width; ++length) buffer_ += '0';
+            break;
+        }
+        case ValueFormat::signed_decimal:
+        case ValueFormat::position:
+            end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(value)).ptr;
+            break;
+        case ValueFormat::fec:
+            end = std::to_chars(digits, digits + sizeof digits, fec_to_file(table_, value)).ptr;
+            break;
+        default:
+            end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        }
+        buffer_.append(digits, end);
+    }
+
+    // Names: UTF-8 in the api generations; in the layouts ISO-8859-1 written as the channel-list
+    // conversion writes it (bytes above 127 as decimal references), and a character beyond
+    // ISO-8859-1 as a hexadecimal reference, so that nothing is dropped or replaced.
+    void text(std::string_view utf8) {
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (c < 0x80) {
+                ++i;
+                switch (c) {
+                case '"': put("&quot;"sv); break;
+                case '&': put("&amp;"sv); break;
+                case '<': put("&lt;"sv); break;
+                case '>':
+                    if (table_.utf8) put("&gt;"sv);
+                    else buffer_ += '>';
+                    break;
+                default:
+                    if (c >= 0x20) buffer_ += static_cast<char>(c);
+                }
+                continue;
+            }
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            std::uint32_t code = length == 1 ? c : c & (0x7F >> length);
+            bool valid = length > 1 && i + length <= utf8.size();
+            for (std::size_t k = 1; valid && k < length; ++k) {
+                const auto next = static_cast<unsigned char>(utf8[i + k]);
+                valid = (next & 0xC0) == 0x80;
+                code = code << 6 | (next & 0x3F);
+            }
+            if (!valid) code = c, i += 1;  // a stray byte is taken as the ISO-8859-1 character it names
+            else i += length;
+            // The in-name markers carry no text.
+            if (code == 0x81 || code == 0x82 || code == 0x86 || code == 0x87 || code == 0x8A) continue;
+            if (table_.utf8) {
+                if (!valid) {
+                    buffer_ += static_cast<char>(0xC0 | code >> 6);
+                    buffer_ += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    buffer_.append(utf8.substr(i - length, length));
+                }
+                continue;
+            }
+            char digits[16];
+            if (code <= 0xFF) {
+                put("&#"sv);
+                buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, code).ptr);
+            } else {
+                put("&#x"sv);
+                char* end = std::to_chars(digits, digits + sizeof digits, code, 16).ptr;
+                for (char* d = digits; d != end; ++d)
+                    if (*d >= 'a') *d = static_cast<char>(*d - 'a' + 'A');
+                buffer_.append(digits, end);
+            }
+            buffer_ += ';';
+        }
+    }
+
+    const ChannelModel& model_;
+    const GenerationTable& table_;
+    ByteSink& out_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+
+const ElementRule* network_rule(const GenerationTable& table, NetworkKind kind) {
+    const ElementRule& rule =
+        kind == NetworkKind::sat ? table.sat : kind == NetworkKind::terrestrial ? table.terrestrial : table.cable;
+    return rule.name.empty() ? nullptr : &rule;
+}
+
+}  // namespace
+
+bool write_services_file(const ChannelModel& model, const GenerationTable& table, ByteSink& out) {
+    Writer writer(model, table, out);
+    writer.header();
+    // The layouts as the channel-list conversion writes them: sat and transponder lines at
+    // the margin, channels two tabs in, an empty line after the last transponder and the sat.
+    const std::string_view network_indent = table.layout ? ""sv : "\t"sv;
+    const std::string_view transponder_indent = table.layout ? ""sv : "\t\t"sv;
+    const std::string_view service_indent = table.layout ? "\t\t"sv : "\t\t\t"sv;
+    for (const Network& network : model.networks) {
+        const ElementRule* rule = network_rule(table, network.kind);
+        if (!rule) continue;
+        writer.element(network_indent, *rule, [&](Field field) { return network.get(field); }, network.name);
+        writer.put(">\r\n"sv);
+        for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+            const Transponder& transponder = model.transponders[network.first_transponder + t];
+            writer.element(transponder_indent, table.transponder,
+                           [&](Field field) { return transponder.get(field); }, TextRef{});
+            writer.put(">\r\n"sv);
+            for (std::uint32_t s = 0; s < transponder.service_count; ++s) {
+                const Service& service = model.services[transponder.first_service + s];
+                writer.element(service_indent, table.service,
+                               [&](Field field) { return model.service_value(service, field); }, service.name);
+                writer.put("/>\r\n"sv);
+                if (!writer.flush_if_full()) return false;
+            }
+            if (table.layout) writer.put(t + 1 == network.transponder_count ? "</transponder>\r\n\r\n"sv : "</transponder>\r\n"sv);
+            else writer.put("\t\t</"sv), writer.put(table.transponder.name), writer.put(">\r\n"sv);
+        }
+        writer.put(network_indent);
+        writer.put("</"sv);
+        writer.put(rule->name);
+        writer.put(table.layout ? ">\r\n\r\n"sv : ">\r\n"sv);
+    }
+    writer.put("</zapit>\r\n"sv);
+    return writer.flush();
+}
+
+bool write_bouquets_file(const ChannelModel& model, const GenerationTable& table, ByteSink& out) {
+    Writer writer(model, table, out);
+    writer.header();
+    for (const Bouquet& bouquet : model.bouquets) {
+        writer.element("\t"sv, table.bouquet, [&](Field field) { return bouquet.get(field); }, bouquet.name);
+        writer.put(">\r\n"sv);
+        for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
+            const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
+            writer.element("\t\t"sv, table.entry, [&](Field field) { return entry.get(field); }, entry.name);
+            writer.put("/>\r\n"sv);
+            if (!writer.flush_if_full()) return false;
+        }
+        writer.put("\t</"sv);
+        writer.put(table.bouquet.name);
+        writer.put(">\r\n"sv);
+    }
+    writer.put("</zapit>\r\n"sv);
+    return writer.flush();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,601 @@
+// The zapit reader: libxml2's SAX2 interface fed in blocks, every generation through its table.
+#include "zapit/zapit_reader.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "channellist/channel_list.h"
+#include "channellist/channel_record.h"
+#include "channellist/record_list.h"
+#include "convert/messages.h"
+#include "convert/opening.h"
+#include "zapit/generation.h"
+
+namespace quorvel {
+
+TextRef ChannelModel::store(std::string_view name) {
+    if (text.size() + name.size() > UINT32_MAX) throw std::length_error("too many names");
+    const TextRef ref{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(name.size())};
+    text.append(name);
+    return ref;
+}
+
+std::uint32_t ChannelModel::service_value(const Service& service, Field field) const {
+    if (field == Field::service_id) return service.service_id;
+    if (field == Field::service_type) return service.service_type;
+    if (service.extra == no_extra) return no_value;
+    return extras[service.extra].values[index_in_level(field) - 2];
+}
+
+void ChannelModel::set_service_value(Service& service, Field field, std::uint32_t value) {
+    if (field == Field::service_id) {
+        service.service_id = value;
+    } else if (field == Field::service_type) {
+        service.service_type = value;
+    } else {
+        if (service.extra == no_extra) {
+            service.extra = static_cast<std::uint32_t>(extras.size());
+            extras.emplace_back();
+        }
+        extras[service.extra].values[index_in_level(field) - 2] = value;
+    }
+}
+
+namespace {
+
+// How many bytes at i are no text: control codes, and the in-name markers (C2 xx in UTF-8).
+std::size_t non_text_at(std::string_view utf8, std::size_t i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20) return 1;
+    if (c == 0xC2 && i + 1 < utf8.size()) {
+        const auto next = static_cast<unsigned char>(utf8[i + 1]);
+        if (next == 0x81 || next == 0x82 || next == 0x86 || next == 0x87 || next == 0x8A) return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string kept_name(std::string_view utf8) {
+    std::string text;
+    text.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (std::size_t skip = non_text_at(utf8, i)) {
+            i += skip;
+            continue;
+        }
+        text += utf8[i++];
+    }
+    return text;
+}
+
+namespace {
+
+// No network, no document type, errors collected rather than printed.
+constexpr int parse_options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+
+// Blocks handed to the parser: its buffer stays this small whatever the file's size.
+constexpr std::size_t feed_size = std::size_t{256} << 10;
+
+std::string_view view(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : std::string_view(); }
+
+struct ContextFree {
+    void operator()(xmlParserCtxt* context) const {
+        if (context->myDoc) xmlFreeDoc(context->myDoc);
+        xmlFreeParserCtxt(context);
+    }
+};
+
+enum class Place { outside, root, network, transponder, service, bouquet, entry, skipped };
+
+class SaxReader {
+public:
+    SaxReader(std::string_view file_name, ChannelModel& model) : file_name_(file_name), model_(model) {}
+
+    bool run(std::string_view bytes, ZapitFile& file, std::string& error);
+
+    static void start_element(void* data, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                              int count, int, const xmlChar** attributes) {
+        static_cast<SaxReader*>(data)->on_start(view(name), count, attributes);
+    }
+    static void end_element(void* data, const xmlChar*, const xmlChar*, const xmlChar*) {
+        static_cast<SaxReader*>(data)->on_end();
+    }
+    static void internal_subset(void* data, const xmlChar*, const xmlChar*, const xmlChar*) {
+        auto* reader = static_cast<SaxReader*>(data);
+        // Channel lists declare no document type; one that does may define entities we will not expand.
+        reader->fail_plain(format_text("ERROR:\r\n\r\n'%s' declares a document type; channel lists have none.",
+                                       reader->name().c_str()));
+    }
+    static void structured_error(void* data, xmlErrorPtr problem) {
+        auto* reader = static_cast<SaxReader*>(data);
+        if (reader->parse_problem_seen_ || !problem || problem->level < XML_ERR_ERROR) return;
+        reader->parse_problem_seen_ = true;
+        reader->parse_line_ = problem->line;
+        reader->parse_column_ = problem->int2;
+        reader->parse_message_ = problem->message ? problem->message : "";
+    }
+
+private:
+    std::string name() const { return std::string(file_name_); }
+
+    void fail_plain(std::string text) {
+        if (failed_) return;
+        failed_ = true;
+        error_ = std::move(text);
+        if (context_) xmlStopParser(context_);
+    }
+
+    void fail(const std::string& what) {
+        fail_plain(format_text("ERROR:\r\n\r\n'%s', line %d: %s", name().c_str(),
+                               context_ ? xmlSAX2GetLineNumber(context_) : 0, what.c_str()));
+    }
+
+    void on_start(std::string_view element, int count, const xmlChar** attributes);
+    void on_end() {
+        if (depth_ > 0) --depth_;
+        if (depth_ < places_.size()) places_.resize(depth_);
+    }
+
+    // The root: api 2 to 4 say which they are; the layouts say nothing.
+    bool start_root(std::string_view element, int count, const xmlChar** attributes);
+    const AttributeRule* rule_for(const ElementRule& element, const ElementRule* layout_twin, std::string_view name);
+    void note_layout_mark(const AttributeRule& rule, std::string_view text) {
+        if (rule.name == "position") marks_.position = true;
+        else if (rule.name == "tsid" || rule.name == "sat_position") marks_.bouquet_marks = true;
+        else if (rule.name == "inversion" && !marks_.seen_transponder) marks_.inversion = true;
+        else if (rule.name == "channel_nr" && !marks_.seen_channel) marks_.channel_nr = true;
+        else if (rule.name == "service_type" && !marks_.seen_channel) marks_.type_digits = text.size();
+    }
+    template <typename Store>
+    void read_attributes(const ElementRule& element, const ElementRule* layout_twin, int count,
+                         const xmlChar** attributes, Store store);
+    std::optional<std::uint32_t> parse_value(const AttributeRule& rule, std::string_view text);
+
+    std::string_view file_name_;
+    ChannelModel& model_;
+    xmlParserCtxt* context_ = nullptr;
+    const GenerationTable* table_ = nullptr;  // the api generation; null for the layouts
+    bool layout_ = false;
+    // What tells the layouts apart. Each layout conversion leaves the other layout's marks
+    // where their value is not 0, so where both stand, the width of the service type
+    // decides: the old layout writes four digits, the new one two.
+    struct LayoutMarks {
+        bool seen_channel = false;
+        bool channel_nr = false;
+        std::size_t type_digits = 0;
+        bool seen_transponder = false;
+        bool inversion = false;
+        bool position = false;      // on any sat
+        bool bouquet_marks = false;  // a tsid or a sat_position on any bouquet channel
+    } marks_;
+    Generation layout_generation() const;
+    std::optional<ZapitContent> content_;
+    std::vector<Place> places_;
+    std::size_t depth_ = 0;
+    std::string decoded_;
+
+    bool failed_ = false;
+    std::string error_;
+    bool parse_problem_seen_ = false;
+    int parse_line_ = 0;
+    int parse_column_ = 0;
+    std::string parse_message_;
+};
+
+bool SaxReader::start_root(std::string_view element, int count, const xmlChar** attributes) {
+    if (element != "zapit") {
+        fail_plain(format_text("ERROR:\r\n\r\n'%s' is no zapit file: its root element is <%.*s>, not <zapit>.",
+                               name().c_str(), static_cast<int>(element.size()), element.data()));
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (view(attributes[5 * i]) != "api") continue;
+        const std::string_view api(reinterpret_cast<const char*>(attributes[5 * i + 3]),
+                                   static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]));
+        for (Generation generation : {Generation::api2, Generation::api3, Generation::api4})
+            if (generation_table(generation).api == api) table_ = &generation_table(generation);
+        if (!table_) {
+            fail_plain(format_text("ERROR:\r\n\r\n'%s' is written for zapit api=\"%.*s\", which Quorvel does not know: "
+                                   "it reads the old and the new layout and api 2, 3 and 4.",
+                                   name().c_str(), static_cast<int>(api.size()), api.data()));
+            return false;
+        }
+    }
+    layout_ = table_ == nullptr;
+    return true;
+}
+
+const AttributeRule* SaxReader::rule_for(const ElementRule& element, const ElementRule* layout_twin,
+                                         std::string_view name) {
+    for (const AttributeRule& rule : element.attributes)
+        if (rule.name == name) return &rule;
+    if (layout_twin)
+        for (const AttributeRule& rule : layout_twin->attributes)
+            if (rule.name == name) return &rule;
+    return nullptr;
+}
+
+std::optional<std::uint32_t> SaxReader::parse_value(const AttributeRule& rule, std::string_view text) {
+    const auto bad = [&](const char* kind) {
+        fail(format_text("%.*s=\"%.*s\" is not %s", static_cast<int>(rule.name.size()), rule.name.data(),
+                         static_cast<int>(std::min<std::size_t>(text.size(), 40)), text.data(), kind));
+        return std::nullopt;
+    };
+    switch (rule.format) {
+    case ValueFormat::text:
+        return std::nullopt;
+    case ValueFormat::hex: {
+        // The tsid the bouquets conversion leaves for the tsid update names no transport stream yet.
+        if (text == "????" && rule.field == Field::entry_transport_stream_id) return no_value;
+        std::uint32_t value = 0;
+        if (text.empty() || text.size() > 4) return bad("a 16-bit hexadecimal number");
+        for (char c : text) {
+            int digit;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            else return bad("a 16-bit hexadecimal number");
+            value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
+        return value;
+    }
+    default:
+        break;
+    }
+    const bool negative = !text.empty() && text.front() == '-';
+    const bool signed_ok = rule.format == ValueFormat::signed_decimal || rule.format == ValueFormat::position;
+    std::string_view digits = negative && signed_ok ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 10) return bad("a number");
+    unsigned long long value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return bad("a number");
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value >= no_value) return bad("a number in range");
+    switch (rule.format) {
+    case ValueFormat::signed_decimal:
+        return static_cast<std::uint32_t>(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
+    case ValueFormat::position:
+        if (value == 0) return no_value;  // the layouts' placeholder
+        return static_cast<std::uint32_t>(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
+    case ValueFormat::frequency:
+        return static_cast<std::uint32_t>(value < 20000 ? value * 1000 : value);
+    case ValueFormat::symbol_rate:
+        return static_cast<std::uint32_t>(value < 50000 ? value * 1000 : value);
+    case ValueFormat::fec:
+        // The layouts are told apart only at the end; their codes are mapped then.
+        return layout_ ? static_cast<std::uint32_t>(value) : fec_from_file(*table_, static_cast<std::uint32_t>(value));
+    default:
+        return static_cast<std::uint32_t>(value);
+    }
+}
+
+template <typename Store>
+void SaxReader::read_attributes(const ElementRule& element, const ElementRule* layout_twin, int count,
+                                const xmlChar** attributes, Store store) {
+    for (int i = 0; i < count && !failed_; ++i) {
+        const AttributeRule* rule = rule_for(element, layout_twin, view(attributes[5 * i]));
+        if (!rule) continue;
+        std::string_view text(reinterpret_cast<const char*>(attributes[5 * i + 3]),
+                              static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]));
+        if (text.find('&') != std::string_view::npos) {
+            // Without entity substitution the parser hands every ampersand it decoded on as
+            // "&#38;", and nothing else with an ampersand: so this undoes exactly that.
+            decoded_.clear();
+            for (std::size_t at = 0; at < text.size();) {
+                if (text.compare(at, 5, "&#38;") == 0) {
+                    decoded_ += '&';
+                    at += 5;
+                } else {
+                    decoded_ += text[at++];
+                }
+            }
+            text = decoded_;
+        }
+        if (layout_) note_layout_mark(*rule, text);
+        if (rule->format == ValueFormat::text) {
+            store(*rule, no_value, model_.store(kept_name(text)));
+            continue;
+        }
+        const auto value = parse_value(*rule, text);
+        if (failed_) return;
+        store(*rule, value.value_or(no_value), TextRef{});
+    }
+}
+
+void SaxReader::on_start(std::string_view element, int count, const xmlChar** attributes) {
+    if (failed_) return;
+    ++depth_;
+    const Place parent = places_.empty() ? Place::outside : places_.back();
+    Place place = Place::skipped;
+    // The layouts share their element names; what one layout lacks, the other's table knows.
+    const GenerationTable& own = table_ ? *table_ : generation_table(Generation::new_layout);
+    const GenerationTable* twin = table_ ? nullptr : &generation_table(Generation::old_layout);
+    const auto twin_of = [&](const ElementRule GenerationTable::*member) { return twin ? &(twin->*member) : nullptr; };
+
+    switch (parent) {
+    case Place::outside:
+        if (!start_root(element, count, attributes)) return;
+        place = Place::root;
+        break;
+    case Place::root: {
+        NetworkKind kind;
+        const ElementRule* rule = nullptr;
+        if (element == own.sat.name) rule = &own.sat, kind = NetworkKind::sat;
+        else if (!own.terrestrial.name.empty() && element == own.terrestrial.name) rule = &own.terrestrial, kind = NetworkKind::terrestrial;
+        else if (!own.cable.name.empty() && element == own.cable.name) rule = &own.cable, kind = NetworkKind::cable;
+        if (rule && content_.value_or(ZapitContent::services) == ZapitContent::services) {
+            content_ = ZapitContent::services;
+            Network network;
+            network.kind = kind;
+            network.first_transponder = static_cast<std::uint32_t>(model_.transponders.size());
+            read_attributes(*rule, kind == NetworkKind::sat ? twin_of(&GenerationTable::sat) : nullptr, count,
+                            attributes, [&](const AttributeRule& r, std::uint32_t value, TextRef text) {
+                                if (r.field == Field::name) network.name = text;
+                                else network.set(r.field, value);
+                            });
+            model_.networks.push_back(network);
+            place = Place::network;
+        } else if (element == own.bouquet.name && content_.value_or(ZapitContent::bouquets) == ZapitContent::bouquets) {
+            content_ = ZapitContent::bouquets;
+            Bouquet bouquet;
+            bouquet.first_entry = static_cast<std::uint32_t>(model_.entries.size());
+            read_attributes(own.bouquet, twin_of(&GenerationTable::bouquet), count, attributes,
+                            [&](const AttributeRule& r, std::uint32_t value, TextRef text) {
+                                if (r.field == Field::name) bouquet.name = text;
+                                else bouquet.set(r.field, value);
+                            });
+            model_.bouquets.push_back(bouquet);
+            place = Place::bouquet;
+        }
+        break;
+    }
+    case Place::network:
+        if (element == own.transponder.name) {
+            Transponder transponder;
+            transponder.first_service = static_cast<std::uint32_t>(model_.services.size());
+            read_attributes(own.transponder, twin_of(&GenerationTable::transponder), count, attributes,
+                            [&](const AttributeRule& r, std::uint32_t value, TextRef) { transponder.set(r.field, value); });
+            marks_.seen_transponder = true;
+            if (!failed_ && !transponder.has(Field::transport_stream_id)) fail("<" + std::string(element) + "> has no transport stream id");
+            model_.transponders.push_back(transponder);
+            ++model_.networks.back().transponder_count;
+            place = Place::transponder;
+        }
+        break;
+    case Place::transponder:
+        if (element == own.service.name) {
+            Service service;
+            read_attributes(own.service, twin_of(&GenerationTable::service), count, attributes,
+                            [&](const AttributeRule& r, std::uint32_t value, TextRef text) {
+                                if (r.field == Field::name) service.name = text;
+                                else if (value != no_value) model_.set_service_value(service, r.field, value);
+                            });
+            marks_.seen_channel = true;
+            if (!failed_ && service.service_id == no_value) fail("<" + std::string(element) + "> has no service id");
+            model_.services.push_back(service);
+            ++model_.transponders.back().service_count;
+            place = Place::service;
+        }
+        break;
+    case Place::bouquet:
+        if (element == own.entry.name) {
+            BouquetEntry entry;
+            read_attributes(own.entry, twin_of(&GenerationTable::entry), count, attributes,
+                            [&](const AttributeRule& r, std::uint32_t value, TextRef text) {
+                                if (r.field == Field::name) entry.name = text;
+                                else entry.set(r.field, value);
+                            });
+            if (!failed_ && !entry.has(Field::entry_service_id)) fail("<" + std::string(element) + "> has no service id");
+            model_.entries.push_back(entry);
+            ++model_.bouquets.back().entry_count;
+            place = Place::entry;
+        }
+        break;
+    default:
+        break;
+    }
+    places_.resize(depth_ - 1, Place::skipped);
+    places_.push_back(place);
+}
+
+std::string trimmed(const std::string& message) {
+    std::string text = message.empty() ? "not well-formed" : message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+Generation SaxReader::layout_generation() const {
+    if (content_ == ZapitContent::bouquets)
+        return marks_.bouquet_marks ? Generation::new_layout : Generation::old_layout;
+    const bool new_marks = marks_.inversion || marks_.position;
+    if (marks_.channel_nr && !new_marks) return Generation::old_layout;
+    if (new_marks && !marks_.channel_nr) return Generation::new_layout;
+    if (!marks_.seen_channel) return new_marks ? Generation::new_layout : Generation::old_layout;
+    return marks_.type_digits >= 4 ? Generation::old_layout : Generation::new_layout;
+}
+
+bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error) {
+    if (bytes.empty()) {
+        error = format_text("ERROR:\r\n\r\n'%s' is empty.", name().c_str());
+        return false;
+    }
+    xmlInitParser();
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = start_element;
+    handler.endElementNs = end_element;
+    handler.internalSubset = internal_subset;
+    handler.serror = structured_error;
+    // The first bytes let the parser see the encoding before anything else.
+    const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
+    const std::string path = name();
+    std::unique_ptr<xmlParserCtxt, ContextFree> context(
+        xmlCreatePushParserCtxt(&handler, this, bytes.data(), static_cast<int>(head), path.c_str()));
+    if (!context) throw std::bad_alloc();
+    context_ = context.get();
+    xmlCtxtUseOptions(context_, parse_options);
+    for (std::size_t at = head; !failed_;) {
+        const std::size_t size = std::min(feed_size, bytes.size() - at);
+        const bool last = at + size == bytes.size();
+        xmlParseChunk(context_, bytes.data() + at, static_cast<int>(size), last ? 1 : 0);
+        at += size;
+        if (last || context_->disableSAX || !context_->wellFormed) break;
+    }
+    if (failed_) {
+        error = error_;
+        return false;
+    }
+    if (!context_->wellFormed || parse_problem_seen_) {
+        if (parse_line_ > 0)
+            error = format_text("ERROR:\r\n\r\nThe XML of '%s' is malformed at line %d, column %d: %s", path.c_str(),
+                                parse_line_, parse_column_, trimmed(parse_message_).c_str());
+        else
+            error = format_text("ERROR:\r\n\r\nThe XML of '%s' is malformed: %s", path.c_str(),
+                                trimmed(parse_message_).c_str());
+        return false;
+    }
+    file.content = content_.value_or(ZapitContent::services);
+    if (table_) {
+        file.generation = table_->generation;
+    } else {
+        file.generation = layout_generation();
+        const GenerationTable& layout = generation_table(file.generation);
+        for (Transponder& transponder : model_.transponders)
+            transponder.set(Field::fec, transponder.has(Field::fec)
+                                            ? fec_from_file(layout, transponder.get(Field::fec))
+                                            : fec_auto);
+        // The old layout has no inversion; the product's own conversion into the new layout
+        // gives it 0, and a list must read the same either way.
+        if (file.generation == Generation::old_layout)
+            for (Transponder& transponder : model_.transponders)
+                if (!transponder.has(Field::inversion)) transponder.set(Field::inversion, 0);
+    }
+    if (table_)
+        for (Transponder& transponder : model_.transponders)
+            if (!transponder.has(Field::fec)) transponder.set(Field::fec, fec_auto);
+    return true;
+}
+
+}  // namespace
+
+bool read_zapit_file(std::string_view bytes, std::string_view file_name, ChannelModel& model, ZapitFile& file,
+                     std::string& error) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        error = format_text("ERROR:\r\n\r\n'%.*s' is too large to be a channel list.", static_cast<int>(file_name.size()),
+                            file_name.data());
+        return false;
+    }
+    SaxReader reader(file_name, model);
+    return reader.run(bytes, file, error);
+}
+
+bool is_dvb_list(std::string_view bytes) {
+    return bytes.size() >= place_of(RecordField::magic).width &&
+           std::memcmp(bytes.data(), record_magic, place_of(RecordField::magic).width) == 0;
+}
+
+namespace {
+
+std::string latin1_to_utf8(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size() + text.size() / 4);
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | byte >> 6);
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+// The record's FEC code as a code rate: 2/3/4 are 1/2, 2/3, 3/4; 5 and 6 both 5/6; 7 is
+// 7/8; anything else leaves the choice to the tuner.
+std::uint32_t fec_from_record(unsigned code) {
+    switch (code) {
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    case 5: case 6: return 5;
+    case 7: return 7;
+    default: return fec_auto;
+    }
+}
+
+}  // namespace
+
+bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelModel& model, std::string& error) {
+    std::unique_ptr<RecordList, RecordListDelete> list(list_create(sizeof(ChannelEntry), nullptr, 0));
+    if (!list) throw std::bad_alloc();
+    std::string sat_name;
+    // A shorter tail is no record, as in the channel-list conversion.
+    for (std::size_t at = 0; at + record_size <= bytes.size(); at += record_size) {
+        ChannelRecord record;
+        std::memcpy(record.bytes, bytes.data() + at, record_size);
+        if (!prepare_record(record)) {
+            error = format_text(messages::invalid_entry, std::string(file_name).c_str(),
+                                static_cast<int>(at / record_size + 1));
+            return false;
+        }
+        const ChannelEntry entry = entry_of(record);
+        if (at == 0) sat_name = kept_name(latin1_to_utf8({entry.name, entry.name_length}));
+        if (!list_add(list.get(), &entry, 1)) throw std::bad_alloc();
+    }
+    // The channel-list conversion's own order, equal keys included: the receiver keeps one
+    // channel of an id, so the same list must give the same file whichever way it comes.
+    if (!sort_channel_entries(list.get())) throw std::bad_alloc();
+
+    Network sat;
+    sat.name = model.store(sat_name.empty() ? std::string_view(unknown_sat_name) : std::string_view(sat_name));
+    sat.first_transponder = static_cast<std::uint32_t>(model.transponders.size());
+    model.services.reserve(model.services.size() + static_cast<std::size_t>(list->count));
+    std::string name;
+    for (std::int32_t position = 1; position <= list->count; ++position) {
+        const auto& entry = *static_cast<const ChannelEntry*>(list_peek(list.get(), position));
+        if (position == 1) sat.set(Field::diseqc, entry.diseqc);
+        if (sat.transponder_count == 0 ||
+            model.transponders.back().get(Field::transport_stream_id) != entry.transport_stream_id) {
+            Transponder transponder;
+            transponder.set(Field::transport_stream_id, entry.transport_stream_id);
+            transponder.set(Field::original_network_id, entry.original_network_id);
+            transponder.set(Field::frequency, entry.frequency * 1000u);
+            transponder.set(Field::symbol_rate, entry.symbol_rate * 1000u);
+            transponder.set(Field::fec, fec_from_record(entry.fec));
+            transponder.set(Field::polarization, entry.polarization);
+            // What the channel-list conversion writes into the new layout for every list.
+            transponder.set(Field::inversion, 0);
+            transponder.first_service = static_cast<std::uint32_t>(model.services.size());
+            model.transponders.push_back(transponder);
+            ++sat.transponder_count;
+        }
+        Service service;
+        service.service_id = entry.service_id;
+        service.service_type = entry.service_type;
+        const std::string_view raw(entry.name, entry.name_length);
+        bool plain = true;
+        for (char c : raw) plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80;
+        if (plain) {
+            service.name = model.store(raw);
+        } else {
+            name = kept_name(latin1_to_utf8(raw));
+            service.name = model.store(name);
+        }
+        model.services.push_back(service);
+        ++model.transponders.back().service_count;
+    }
+    model.networks.push_back(sat);
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,39 @@
+// Reads a services or bouquets file of any zapit generation into the channel model, and tells which it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "convert/control_ids.h"
+#include "zapit/channel_model.h"
+
+namespace quorvel {
+
+enum class ZapitContent { services, bouquets };
+
+struct ZapitFile {
+    Generation generation = Generation::old_layout;
+    ZapitContent content = ZapitContent::services;
+};
+
+// Parses the document with libxml2 as it streams past (no tree, no network, no document
+// type) and appends its networks or its bouquets to the model; the generation comes from
+// the content: the root's api attribute, else the layout's own attributes. Names are kept
+// without control codes and in-name markers, so that lookups compare what is written. On
+// failure gives false and the error box text, naming the file and the line.
+bool read_zapit_file(std::string_view bytes, std::string_view file_name, ChannelModel& model, ZapitFile& file,
+                     std::string& error);
+
+// A name as it is kept: without control codes and the in-name markers of broadcast names
+// (U+0081, U+0082, U+0086, U+0087, U+008A), which carry no text.
+std::string kept_name(std::string_view utf8);
+
+// Whether the bytes are a binary DVB channel list (they start with a record's magic).
+bool is_dvb_list(std::string_view bytes);
+
+// Reads a DVB channel list into one satellite, its channels in the order and with the
+// values the channel-list conversion writes them. False with the error text for a record
+// without the magic.
+bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelModel& model, std::string& error);
+
+}  // namespace quorvel
