@@ -40,6 +40,13 @@ public:
 
 std::string quoted(std::string_view name) { return std::string(name); }
 
+// An XML document starts with markup, after an optional byte order mark and blanks.
+bool looks_like_xml(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const auto start = bytes.find_first_not_of(" \t\r\n");
+    return start != std::string_view::npos && bytes[start] == '<';
+}
+
 std::string position_error(std::string_view position) {
     if (position.empty()) return std::string(messages::no_position);
     if (!parse_position(position))
@@ -227,10 +234,21 @@ std::string counted(int count, const char* singular, const char* plural) {
     return std::to_string(count) + ' ' + (count == 1 ? singular : plural);
 }
 
-int count_of(std::string_view text, std::string_view part) {
-    int count = 0;
-    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
+// Reads back what a layout conversion wrote; an error when it is no longer well-formed.
+bool read_written(std::string_view bytes, std::string_view source_name, Generation target, ChannelModel& model,
+                  ZapitFile& file, std::string& error) {
+    if (bytes.empty()) return true;
+    std::string problem;
+    if (read_zapit_file(bytes, "written", model, file, problem)) return true;
+    // The parser's words, without the box's heading and the scratch name.
+    const std::string_view heading = "ERROR:\r\n\r\n";
+    std::string_view reason = problem;
+    if (reason.substr(0, heading.size()) == heading) reason.remove_prefix(heading.size());
+    error = format_text("ERROR:\r\n\r\nConverted into the %s, '%.*s' would no longer be well-formed XML (%.*s), "
+                        "so nothing was written.",
+                        std::string(generation_table(target).label).c_str(), static_cast<int>(source_name.size()),
+                        source_name.data(), static_cast<int>(reason.size()), reason.data());
+    return false;
 }
 
 }  // namespace
@@ -284,6 +302,11 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
             error = format_text("ERROR:\r\n\r\n'%s' is empty.", input_name.c_str());
             return false;
         }
+        if (!looks_like_xml(request.input.bytes)) {
+            error = format_text("ERROR:\r\n\r\n'%s' is neither a DVB channel list nor a services.xml.",
+                                input_name.c_str());
+            return false;
+        }
         if (!read_zapit_file(request.input.bytes, request.input.name, model, input_file, error)) return false;
         if (input_file.content == ZapitContent::bouquets) {
             error = format_text("ERROR:\r\n\r\n'%s' is a bouquets file: bouquets need a services source. Give a DVB "
@@ -305,7 +328,7 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         if (!read_zapit_file(request.bouquets->bytes, request.bouquets->name, model, bouquets_file, error)) return false;
         // An empty <zapit/> holds no bouquets, but is no mistake either.
         if (bouquets_file.content != ZapitContent::bouquets && model.networks.size() != networks_before) {
-            error = format_text("ERROR:\r\n\r\n'%s' is a services file, not a bouquets file (no <Bouquet> element).",
+            error = format_text("ERROR:\r\n\r\n'%s' is not a bouquets file (no <Bouquet> element).",
                                 name.c_str());
             return false;
         }
@@ -329,14 +352,13 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         apply_known_transponders(model, known);
     }
 
-    count_written(model, target, counts);
-
     // The services file. Between the layouts, and from a DVB list into one, it is the
     // layouts' own conversion, byte for byte; every other way goes through the model.
     const bool layouts_need_services = request.bouquets && is_layout(bouquets_file.generation) &&
-                                       is_layout(request.target) && bouquets_file.generation != request.target &&
+                                       bouquets_file.generation != request.target &&
                                        request.target == Generation::new_layout;
     std::string services_bytes;
+    bool services_by_layouts = true;
     ReportCatcher catcher;
     if (dvb && is_layout(request.target)) {
         const ZapitLayout layout =
@@ -352,11 +374,25 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
             error = catcher.error;
             return false;
         }
-    } else if (layouts_need_services) {
-        StringSink sink(services_bytes);
-        write_services_file(model, target, sink);
     } else {
-        if (!write_services_file(model, target, services_out)) return false;
+        services_by_layouts = false;
+        count_written(model, target, counts);
+        if (layouts_need_services) {
+            StringSink sink(services_bytes);
+            write_services_file(model, target, sink);
+        } else if (!write_services_file(model, target, services_out)) {
+            return false;
+        }
+    }
+    if (services_by_layouts) {
+        // The layouts' conversions edit text without reading it; what they give is read back,
+        // so that a file they would break is refused rather than written, and the count
+        // line counts what was written.
+        ChannelModel written;
+        ZapitFile written_file;
+        if (!read_written(services_bytes, request.input.name, request.target, written, written_file, error))
+            return false;
+        count_written(written, target, counts);
     }
     if (!services_bytes.empty() && !services_out.write(services_bytes)) return false;
 
@@ -371,8 +407,14 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
             error = catcher.error;
             return false;
         }
-        counts.bouquet_entries = static_cast<int>(model.entries.size());
-        counts.unmatched_entries = to_new ? count_of(bouquets_bytes, "tsid=\"????\"") : 0;
+        ChannelModel written;
+        ZapitFile written_file;
+        if (!read_written(bouquets_bytes, request.bouquets->name, request.target, written, written_file, error))
+            return false;
+        counts.bouquet_entries = static_cast<int>(written.entries.size());
+        counts.unmatched_entries = 0;
+        for (const BouquetEntry& entry : written.entries)
+            if (to_new && !entry.has(Field::entry_transport_stream_id)) ++counts.unmatched_entries;
         return bouquets_out.write(bouquets_bytes);
     }
 

@@ -139,6 +139,14 @@ private:
     }
 
     void on_start(std::string_view element, int count, const xmlChar** attributes);
+    // An element without an attribute every reader of it needs.
+    void missing(std::string_view element, const ElementRule& rule, Field field) {
+        std::string_view attribute = "id";
+        for (const AttributeRule& r : rule.attributes)
+            if (r.field == field) attribute = r.name;
+        fail(format_text("<%.*s> has no %.*s", static_cast<int>(element.size()), element.data(),
+                         static_cast<int>(attribute.size()), attribute.data()));
+    }
     void on_end() {
         if (depth_ > 0) --depth_;
         if (depth_ < places_.size()) places_.resize(depth_);
@@ -365,7 +373,7 @@ void SaxReader::on_start(std::string_view element, int count, const xmlChar** at
             read_attributes(own.transponder, twin_of(&GenerationTable::transponder), count, attributes,
                             [&](const AttributeRule& r, std::uint32_t value, TextRef) { transponder.set(r.field, value); });
             marks_.seen_transponder = true;
-            if (!failed_ && !transponder.has(Field::transport_stream_id)) fail("<" + std::string(element) + "> has no transport stream id");
+            if (!failed_ && !transponder.has(Field::transport_stream_id)) missing(element, own.transponder, Field::transport_stream_id);
             model_.transponders.push_back(transponder);
             ++model_.networks.back().transponder_count;
             place = Place::transponder;
@@ -380,7 +388,7 @@ void SaxReader::on_start(std::string_view element, int count, const xmlChar** at
                                 else if (value != no_value) model_.set_service_value(service, r.field, value);
                             });
             marks_.seen_channel = true;
-            if (!failed_ && service.service_id == no_value) fail("<" + std::string(element) + "> has no service id");
+            if (!failed_ && service.service_id == no_value) missing(element, own.service, Field::service_id);
             model_.services.push_back(service);
             ++model_.transponders.back().service_count;
             place = Place::service;
@@ -394,7 +402,7 @@ void SaxReader::on_start(std::string_view element, int count, const xmlChar** at
                                 if (r.field == Field::name) entry.name = text;
                                 else entry.set(r.field, value);
                             });
-            if (!failed_ && !entry.has(Field::entry_service_id)) fail("<" + std::string(element) + "> has no service id");
+            if (!failed_ && !entry.has(Field::entry_service_id)) missing(element, own.entry, Field::entry_service_id);
             model_.entries.push_back(entry);
             ++model_.bouquets.back().entry_count;
             place = Place::entry;
@@ -417,9 +425,8 @@ Generation SaxReader::layout_generation() const {
     if (content_ == ZapitContent::bouquets)
         return marks_.bouquet_marks ? Generation::new_layout : Generation::old_layout;
     const bool new_marks = marks_.inversion || marks_.position;
-    if (marks_.channel_nr && !new_marks) return Generation::old_layout;
-    if (new_marks && !marks_.channel_nr) return Generation::new_layout;
-    if (!marks_.seen_channel) return new_marks ? Generation::new_layout : Generation::old_layout;
+    if (!new_marks) return Generation::old_layout;
+    if (!marks_.channel_nr) return Generation::new_layout;
     return marks_.type_digits >= 4 ? Generation::old_layout : Generation::new_layout;
 }
 

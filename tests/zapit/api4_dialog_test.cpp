@@ -1,5 +1,5 @@
 // The export dialog's Export button as every front presses it: fields in, files and texts out.
-#include "zapit/api4_export.h"
+#include "zapit/receiver_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,7 @@ void fill(FakeUi& ui, const Fields& f) {
 
 std::string result_line(FakeUi& ui) { return ui.field_text(Window::export_dialog, export_result_id); }
 
+// The position is needed only by a source without one, which shows once it is read.
 TEST(Api4Dialog, EmptyFieldsAreRefusedInTheDialogsOrder) {
     struct Case {
         Fields fields;
@@ -46,14 +47,14 @@ TEST(Api4Dialog, EmptyFieldsAreRefusedInTheDialogsOrder) {
     const std::vector<Case> table{
         {{"", "", "", "", ""}, messages::no_input},
         {{"", "13E", "", "", "box"}, messages::no_input},
-        {{"in.dvb", "", "", "", ""}, messages::no_position},
+        {{"in.dvb", "", "", "", ""}, messages::no_output_folder},
         {{"in.dvb", "13E", "sat.xml", "b.xml", ""}, messages::no_output_folder},
     };
     for (const Case& c : table) {
         FakeUi ui;
         fill(ui, c.fields);
         ui.fields[{Window::export_dialog, export_result_id}] = "api 4: an earlier export";
-        EXPECT_EQ(run_api4_export(ui), 0);
+        EXPECT_EQ(run_receiver_conversion(ui), 0);
         EXPECT_EQ(ui.events, (std::vector<UiEvent>{{UiEvent::cursor, "wait"},
                                                    {UiEvent::status, ""},
                                                    {UiEvent::message, std::string(c.message), MessageIcon::error},
@@ -72,7 +73,7 @@ TEST(Api4Dialog, ExportWritesBothFilesAndTheCountLineTwice) {
     FakeUi ui;
     // A folder given with its last separator is the same folder.
     fill(ui, {dir.path("list.dvb"), "19.2E", "", dir.path("bouquets.xml"), dir.path("")});
-    ASSERT_EQ(run_api4_export(ui), 1) << (ui.messages().empty() ? "" : ui.messages().front());
+    ASSERT_EQ(run_receiver_conversion(ui), 1) << (ui.messages().empty() ? "" : ui.messages().front());
     const std::string summary =
         "api 4: 1 satellite, 1 transponder, 1 channel, 1 bouquet entry (0 not found in services) written.";
     EXPECT_EQ(result_line(ui), summary);
@@ -89,7 +90,7 @@ TEST(Api4Dialog, AFailedExportEmptiesTheResultLineAndTouchesNothing) {
     FakeUi ui;
     fill(ui, {dir.path("bad.dvb"), "13E", "", "", dir.root().string()});
     ui.fields[{Window::export_dialog, export_result_id}] = "api 4: an earlier export";
-    EXPECT_EQ(run_api4_export(ui), 0);
+    EXPECT_EQ(run_receiver_conversion(ui), 0);
     EXPECT_EQ(result_line(ui), "");
     EXPECT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(read_file(dir.path("services.xml")), "an older list");

@@ -1,5 +1,5 @@
 // The api 4 export in memory: every mapping rule, the bouquets lookup, satellites.xml, errors.
-#include "zapit/api4_export.h"
+#include "zapit/receiver_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "api4_documents.h"
 #include "channellist/channel_fixture.h"
-#include "zapit/legacy_xml.h"
+#include "zapit/satellites_xml.h"
 #include "convert/messages.h"
 
 namespace quorvel {
@@ -24,7 +24,7 @@ using testing::XmlElement;
 
 struct Export {
     bool ok;
-    Api4Documents documents;
+    ReceiverDocuments documents;
     std::string error;
     std::vector<XmlElement> services() const { return read_elements(documents.services); }
     std::vector<XmlElement> bouquets() const { return read_elements(documents.bouquets); }
@@ -32,11 +32,11 @@ struct Export {
 
 Export run(const std::string& input, const std::string& position = "13E", const std::string* bouquets = nullptr,
            const std::string* satellites = nullptr) {
-    Api4Request request{position, {"in.file", input}, std::nullopt, std::nullopt};
-    if (bouquets) request.bouquets = Api4Source{"bouquets.xml", *bouquets};
-    if (satellites) request.satellites = Api4Source{"satellites.xml", *satellites};
+    ReceiverRequest request{Generation::api4, position, {"in.file", input}, std::nullopt, std::nullopt};
+    if (bouquets) request.bouquets = ReceiverSource{"bouquets.xml", *bouquets};
+    if (satellites) request.satellites = ReceiverSource{"satellites.xml", *satellites};
     Export result;
-    result.ok = make_api4_documents(request, result.documents, result.error);
+    result.ok = make_receiver_documents(request, result.documents, result.error);
     return result;
 }
 
@@ -51,6 +51,8 @@ std::string sat(const std::string& transponders, const std::string& sat_attribut
 }
 
 TEST(Api4Dvb, WritesTheReceiversFormatExactly) {
+    // The diseqc and the inversion are what the channel-list conversion writes into the new
+    // layout, so the list gives the same file directly and through that layout.
     Channel first;  // 0441, 6d66, onid 1, 11954 MHz, 27500 kS/s, fec 3, pol 0, type 1
     first.name = "Hot Bird";
     Channel second = first;
@@ -67,12 +69,12 @@ TEST(Api4Dvb, WritesTheReceiversFormatExactly) {
     EXPECT_EQ(result.documents.services,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<zapit api=\"4\">\r\n"
-              "\t<sat name=\"Hot Bird\" position=\"130\" diseqc=\"-1\" uncommited=\"-1\">\r\n"
-              "\t\t<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"2\" sr=\"27500000\" fec=\"2\" pol=\"0\" "
+              "\t<sat name=\"Hot Bird\" position=\"130\" diseqc=\"0\" uncommited=\"-1\">\r\n"
+              "\t\t<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"0\" sr=\"27500000\" fec=\"2\" pol=\"0\" "
               "mod=\"0\" sys=\"0\">\r\n"
               "\t\t\t<S i=\"6d66\" n=\"Hot Bird\" t=\"1\" s=\"0\" num=\"0\" f=\"0\"/>\r\n"
               "\t\t</TS>\r\n"
-              "\t\t<TS id=\"2af8\" on=\"013e\" frq=\"10719000\" inv=\"2\" sr=\"27500000\" fec=\"3\" pol=\"1\" "
+              "\t\t<TS id=\"2af8\" on=\"013e\" frq=\"10719000\" inv=\"0\" sr=\"27500000\" fec=\"3\" pol=\"1\" "
               "mod=\"0\" sys=\"0\">\r\n"
               "\t\t\t<S i=\"1133\" n=\"BBC &quot;F\xC3\xA4rst&quot; &lt;&amp;&gt; 2\" t=\"19\" s=\"0\" num=\"0\" "
               "f=\"0\"/>\r\n"
@@ -80,7 +82,7 @@ TEST(Api4Dvb, WritesTheReceiversFormatExactly) {
               "\t</sat>\r\n"
               "</zapit>\r\n");
     EXPECT_EQ(result.documents.bouquets, "");
-    EXPECT_EQ(api4_summary(result.documents.counts, false), "api 4: 1 satellite, 2 transponders, 2 channels written.");
+    EXPECT_EQ(receiver_summary(Generation::api4, result.documents.counts, false), "api 4: 1 satellite, 2 transponders, 2 channels written.");
 }
 
 TEST(Api4Dvb, FecCodesBecomeTheReceiversCodeRates) {
@@ -134,7 +136,7 @@ TEST(Api4Services, FecOfBothLayouts) {
         std::string new_layout, old_layout;
     };
     const std::vector<Case> table{{"0", "9", "9"}, {"1", "1", "1"}, {"3", "3", "3"}, {"4", "4", "5"},
-                                  {"5", "5", "7"}, {"7", "7", "7"}, {"15", "15", "0"}, {"", "9", "9"}};
+                                  {"5", "5", "7"}, {"7", "7", "9"}, {"15", "0", "0"}, {"", "9", "9"}};
     for (const Case& c : table) {
         const std::string fec = c.fec_attribute.empty() ? "" : " fec_inner=\"" + c.fec_attribute + "\"";
         const std::string channel = "<channel service_id=\"0001\" name=\"A\" service_type=\"01\"/>\n";
@@ -188,7 +190,7 @@ TEST(Api4Services, NamesTypesAndAttributeOrder) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_NE(result.documents.services.find("<sat name=\"S\xC3\xBC" "d &amp; Nord\" position=\"130\""),
               std::string::npos);
-    EXPECT_NE(result.documents.services.find("<TS id=\"0402\" on=\"0085\" frq=\"12109000\" inv=\"2\" sr=\"27500000\" "
+    EXPECT_NE(result.documents.services.find("<TS id=\"0402\" on=\"0085\" frq=\"12109000\" inv=\"0\" sr=\"27500000\" "
                                              "fec=\"7\" pol=\"0\" mod=\"0\" sys=\"0\">"),
               std::string::npos)
         << result.documents.services;
@@ -214,7 +216,7 @@ TEST(Api4Services, EverySatIsWrittenAtTheGivenPosition) {
     auto sats = elements_named(result.services(), "sat");
     ASSERT_EQ(sats.size(), 3u);
     for (const auto& s : sats) EXPECT_EQ(s["position"], "-300");
-    EXPECT_EQ(api4_summary(result.documents.counts, false), "api 4: 3 satellites, 3 transponders, 3 channels written.");
+    EXPECT_EQ(receiver_summary(Generation::api4, result.documents.counts, false), "api 4: 3 satellites, 3 transponders, 3 channels written.");
 }
 
 // A services file with channels that bouquets name in several ways.
@@ -263,7 +265,7 @@ TEST(Api4Bouquets, OldLayoutIsLookedUpByOnidThenByName) {
               "\t\t<S i=\"7777\" n=\"Gone\" t=\"0000\" on=\"0001\" s=\"192\"/>\r\n"
               "\t</Bouquet>\r\n"
               "</zapit>\r\n");
-    EXPECT_EQ(api4_summary(result.documents.counts, true),
+    EXPECT_EQ(receiver_summary(Generation::api4, result.documents.counts, true),
               "api 4: 1 satellite, 3 transponders, 5 channels, 4 bouquet entries (1 not found in services) written.");
 }
 
@@ -296,7 +298,7 @@ TEST(Api4Bouquets, NewLayoutTakesItsTsid) {
 
 // What the receiver does with the two files: every entry with a frequency must name a
 // channel id that services.xml defines.
-void expect_entries_resolve(const Api4Documents& documents, int matched) {
+void expect_entries_resolve(const ReceiverDocuments& documents, int matched) {
     bool services_parsed = false, bouquets_parsed = false;
     auto services = read_elements(documents.services, &services_parsed);
     auto bouquets = read_elements(documents.bouquets, &bouquets_parsed);
@@ -455,11 +457,11 @@ TEST(Api4Errors, EachRefusalSaysWhy) {
         {"bad position", services, "19.2X", {}, {}, "ERROR:\r\n\r\nThe satellite position '19.2X' is not valid"},
         {"binary", std::string("\x01\x02zz", 4), "13E", {}, {},
          "ERROR:\r\n\r\n'in.file' is neither a DVB channel list nor a services.xml."},
-        {"empty", "", "13E", {}, {}, "ERROR:\r\n\r\n'in.file' is neither a DVB channel list nor a services.xml."},
+        {"empty", "", "13E", {}, {}, "ERROR:\r\n\r\n'in.file' is empty."},
         {"other xml", "<html><body/></html>", "13E", {}, {},
-         "ERROR:\r\n\r\n'in.file' is neither a DVB channel list nor a services.xml."},
-        {"api 4 already", "<zapit api=\"4\"><sat/></zapit>", "13E", {}, {},
-         "ERROR:\r\n\r\n'in.file' is neither a DVB channel list nor a services.xml."},
+         "ERROR:\r\n\r\n'in.file' is no zapit file: its root element is <html>, not <zapit>."},
+        {"unknown api", "<zapit api=\"5\"><sat/></zapit>", "13E", {}, {},
+         "ERROR:\r\n\r\n'in.file' is written for zapit api=\"5\", which Quorvel does not know"},
         {"malformed", "<?xml version=\"1.0\"?>\n<zapit>\n  <sat name=\"a></sat>\n</zapit>\n", "13E", {}, {},
          "ERROR:\r\n\r\nThe XML of 'in.file' is malformed at line 3, column "},
         {"undefined entity", "<zapit>\n<sat name=\"&auml;\"/>\n</zapit>", "13E", {}, {},
@@ -475,7 +477,7 @@ TEST(Api4Errors, EachRefusalSaysWhy) {
         {"not satellites", services, "13E", {}, services, "ERROR:\r\n\r\n'satellites.xml' is not a satellites.xml"},
         {"bad number", services_xml("UTF-8", sat("<transponder id=\"04g1\" onid=\"1\" frequency=\"1\" "
                                                  "symbol_rate=\"1\"/>\n")),
-         "13E", {}, {}, "ERROR:\r\n\r\n'in.file', line 4: id=\"04g1\" is not a valid hexadecimal number"},
+         "13E", {}, {}, "ERROR:\r\n\r\n'in.file', line 4: id=\"04g1\" is not a 16-bit hexadecimal number"},
         {"missing id", services_xml("UTF-8", sat("<transponder id=\"0401\" onid=\"1\" frequency=\"1\" "
                                                  "symbol_rate=\"1\">\n<channel name=\"x\" service_type=\"1\"/>\n"
                                                  "</transponder>\n")),

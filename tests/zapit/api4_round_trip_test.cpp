@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "zapit/api4_export.h"
+#include "zapit/receiver_conversion.h"
 #include "channellist/channel_fixture.h"
 #include "channellist/channel_list.h"
 #include "convert/control_ids.h"
@@ -21,14 +21,14 @@ using testing::write_file;
 
 struct Exported {
     bool ok;
-    Api4Documents documents;
+    ReceiverDocuments documents;
     std::string error;
 };
 
 Exported export_bytes(const std::string& bytes, const std::string& bouquets) {
     Exported result;
-    Api4Request request{"19.2E", {"list", bytes}, std::nullopt, Api4Source{"bouquets.xml", bouquets}};
-    result.ok = make_api4_documents(request, result.documents, result.error);
+    ReceiverRequest request{Generation::api4, "19.2E", {"list", bytes}, std::nullopt, ReceiverSource{"bouquets.xml", bouquets}};
+    result.ok = make_receiver_documents(request, result.documents, result.error);
     return result;
 }
 

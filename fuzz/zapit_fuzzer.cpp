@@ -1,17 +1,19 @@
-// Fuzzes the export for current receivers on memory: any input, as a DVB list, a services
-// file or neither; a DVB list must give the same files directly and through either layout.
+// Fuzzes the conversion for other receivers on memory: any input, as a DVB list, a services
+// file of any generation or neither, into every generation. Each document parses and holds
+// what it counts; each written generation reads back with the same channels; and a DVB
+// list gives the same api 4 files directly and through either layout.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "zapit/api4_export.h"
 #include "channellist/channel_list.h"
 #include "channellist/zapit_writer.h"
 #include "check.h"
 #include "recording_ui.h"
 #include "xml_parse.h"
+#include "zapit/receiver_conversion.h"
 
 namespace {
 
@@ -52,24 +54,32 @@ bool units_read_back(std::string_view input) {
     return true;
 }
 
-// Each document parses, and it holds one S element per channel it counts.
-void check_documents(const Api4Documents& documents) {
-    FUZZ_CHECK(fuzzing::count_elements(documents.services, "S") == documents.counts.channels);
-    FUZZ_CHECK(fuzzing::count_elements(documents.bouquets, "S") == documents.counts.bouquet_entries);
+bool is_layout(Generation generation) {
+    return generation == Generation::old_layout || generation == Generation::new_layout;
+}
+
+// Each document parses, and it holds one element per channel and bouquet entry it counts.
+void check_documents(Generation target, const ReceiverDocuments& documents, bool with_bouquets) {
+    const char* element = is_layout(target) ? "channel" : "S";
+    FUZZ_CHECK(fuzzing::count_elements(documents.services, element) == documents.counts.channels);
+    if (with_bouquets)
+        FUZZ_CHECK(fuzzing::count_elements(documents.bouquets, element) == documents.counts.bouquet_entries);
     FUZZ_CHECK(documents.counts.unmatched_entries <= documents.counts.bouquet_entries);
 }
 
-std::optional<Api4Documents> export_input(std::string_view input) {
-    const Api4Request request{"19.2E", {"input", input}, std::nullopt, Api4Source{"bouquets.xml", bouquets}};
-    Api4Documents documents;
+std::optional<ReceiverDocuments> convert(Generation target, std::string_view input,
+                                         std::optional<std::string_view> bouquet_file) {
+    ReceiverRequest request{target, "19.2E", {"input", input}, std::nullopt, std::nullopt};
+    if (bouquet_file) request.bouquets = ReceiverSource{"bouquets.xml", *bouquet_file};
+    ReceiverDocuments documents;
     std::string error;
-    const bool ok = make_api4_documents(request, documents, error);
+    const bool ok = make_receiver_documents(request, documents, error);
     FUZZ_CHECK(ok == error.empty());
     if (!ok) {
         FUZZ_CHECK(documents.services.empty() && documents.bouquets.empty());
         return std::nullopt;
     }
-    check_documents(documents);
+    check_documents(target, documents, bouquet_file.has_value());
     return documents;
 }
 
@@ -77,14 +87,26 @@ std::optional<Api4Documents> export_input(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto direct = export_input(input);
-    if (!direct || input.substr(0, 4) != "DVSO" || !units_read_back(input)) return 0;
+    const auto direct = convert(Generation::api4, input, bouquets);
+    if (!direct) return 0;
+
+    // Every generation reads back with the channels it wrote.
+    for (Generation target : {Generation::old_layout, Generation::new_layout, Generation::api2, Generation::api3}) {
+        const auto written = convert(target, input, bouquets);
+        if (!written) continue;  // a layout into itself
+        const auto back = convert(Generation::api4, written->services, written->bouquets);
+        FUZZ_CHECK(back.has_value());
+        FUZZ_CHECK(back->counts.channels == written->counts.channels);
+        FUZZ_CHECK(back->counts.bouquet_entries == written->counts.bouquet_entries);
+    }
+
+    if (input.substr(0, 4) != "DVSO" || !units_read_back(input)) return 0;
     for (ZapitLayout layout : {ZapitLayout::new_layout, ZapitLayout::old_layout}) {
         if (!code_rates_carry_across(input, layout)) continue;
         fuzzing::RecordingUi ui;
         std::string document;
         FUZZ_CHECK(convert_channel_list_bytes(ui, input, layout, document, "input") == 1);
-        const auto by_layout = export_input(document);
+        const auto by_layout = convert(Generation::api4, document, bouquets);
         FUZZ_CHECK(by_layout.has_value());
         FUZZ_CHECK(by_layout->services == direct->services);
         FUZZ_CHECK(by_layout->bouquets == direct->bouquets);
