@@ -157,7 +157,9 @@ private:
     const AttributeRule* rule_for(const ElementRule& element, const ElementRule* layout_twin, std::string_view name);
     void note_layout_mark(const AttributeRule& rule, std::string_view text) {
         if (rule.name == "position") marks_.position = true;
-        else if (rule.name == "tsid" || rule.name == "sat_position") marks_.bouquet_marks = true;
+        // The new-to-old bouquets conversion drops every tsid but keeps a sat_position that is
+        // not 0, so only a tsid tells the new layout.
+        else if (rule.name == "tsid") marks_.bouquet_marks = true;
         else if (rule.name == "inversion" && !marks_.seen_transponder) marks_.inversion = true;
         else if (rule.name == "channel_nr" && !marks_.seen_channel) marks_.channel_nr = true;
         else if (rule.name == "service_type" && !marks_.seen_channel) marks_.type_digits = text.size();
@@ -182,7 +184,7 @@ private:
         bool seen_transponder = false;
         bool inversion = false;
         bool position = false;      // on any sat
-        bool bouquet_marks = false;  // a tsid or a sat_position on any bouquet channel
+        bool bouquet_marks = false;  // a tsid on any bouquet channel
     } marks_;
     Generation layout_generation() const;
     std::optional<ZapitContent> content_;
