@@ -1,6 +1,7 @@
 // The two dialogs of the window program as toolkit-free tables: ids, kinds, texts, places.
 #include "app/dialog_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -53,34 +54,38 @@ constexpr ControlTemplate update_controls[] = {
 
 // A label and a field with its browse button a row, then the result line and the buttons.
 constexpr int export_row(int k) { return 7 + 16 * k; }
+// Five receiver formats, each a line of the dropped list, below the closed box.
+constexpr int drop_down_list_height = 12 + 5 * 10;
 
 constexpr ControlTemplate export_controls[] = {
-    {811, K::label, 7, export_row(0) + 2, 95, 8, "DVB list or services.xml", 0, false},
-    {export_input_field_id, K::edit, 105, export_row(0), 150, 12, "", 0, true},
-    {export_input_browse, K::icon_button, 260, export_row(0), 15, 12, "", browse_icon_id, true},
-    {812, K::label, 7, export_row(1) + 2, 95, 8, "Position (19.2E, 30.0W)", 0, false},
-    {export_position_field_id, K::edit, 105, export_row(1), 50, 12, "", 0, true},
-    {813, K::label, 7, export_row(2) + 2, 95, 8, "satellites.xml (optional)", 0, false},
-    {export_satellites_field_id, K::edit, 105, export_row(2), 150, 12, "", 0, true},
-    {export_satellites_browse, K::icon_button, 260, export_row(2), 15, 12, "", browse_icon_id, true},
-    {814, K::label, 7, export_row(3) + 2, 95, 8, "bouquets.xml (optional)", 0, false},
-    {export_bouquets_field_id, K::edit, 105, export_row(3), 150, 12, "", 0, true},
-    {export_bouquets_browse, K::icon_button, 260, export_row(3), 15, 12, "", browse_icon_id, true},
-    {815, K::label, 7, export_row(4) + 2, 95, 8, "Output folder", 0, false},
-    {export_folder_field_id, K::edit, 105, export_row(4), 150, 12, "", 0, true},
-    {export_folder_browse, K::icon_button, 260, export_row(4), 15, 12, "", browse_icon_id, true},
-    // Two lines: the count line of an export with bouquets is longer than the dialog is wide.
-    {export_result_id, K::label, 7, export_row(5), 268, 16, "", 0, false},
-    {export_button, K::default_button, 170, export_row(5) + 22, 50, 14, "Export", 0, true},
-    {close_button, K::push_button, 225, export_row(5) + 22, 50, 14, "Close", 0, true},
+    {export_target_label_id, K::label, 7, export_row(0) + 2, 95, 8, "Receiver format", 0, false},
+    {export_target_field_id, K::drop_down, 105, export_row(0), 150, drop_down_list_height, "", 0, true},
+    {811, K::label, 7, export_row(1) + 2, 95, 8, "DVB list or services.xml", 0, false},
+    {export_input_field_id, K::edit, 105, export_row(1), 150, 12, "", 0, true},
+    {export_input_browse, K::icon_button, 260, export_row(1), 15, 12, "", browse_icon_id, true},
+    {812, K::label, 7, export_row(2) + 2, 95, 8, "Position (19.2E, 30.0W)", 0, false},
+    {export_position_field_id, K::edit, 105, export_row(2), 50, 12, "", 0, true},
+    {813, K::label, 7, export_row(3) + 2, 95, 8, "satellites.xml (optional)", 0, false},
+    {export_satellites_field_id, K::edit, 105, export_row(3), 150, 12, "", 0, true},
+    {export_satellites_browse, K::icon_button, 260, export_row(3), 15, 12, "", browse_icon_id, true},
+    {814, K::label, 7, export_row(4) + 2, 95, 8, "Bouquets file (optional)", 0, false},
+    {export_bouquets_field_id, K::edit, 105, export_row(4), 150, 12, "", 0, true},
+    {export_bouquets_browse, K::icon_button, 260, export_row(4), 15, 12, "", browse_icon_id, true},
+    {815, K::label, 7, export_row(5) + 2, 95, 8, "Output folder", 0, false},
+    {export_folder_field_id, K::edit, 105, export_row(5), 150, 12, "", 0, true},
+    {export_folder_browse, K::icon_button, 260, export_row(5), 15, 12, "", browse_icon_id, true},
+    // Two lines: the count line of a conversion with bouquets is longer than the dialog is wide.
+    {export_result_id, K::label, 7, export_row(6), 268, 16, "", 0, false},
+    {convert_button, K::default_button, 170, export_row(6) + 22, 50, 14, "Convert", 0, true},
+    {close_button, K::push_button, 225, export_row(6) + 22, 50, 14, "Close", 0, true},
 };
 
 constexpr DialogTemplate main_template{main_dialog_id, 385, 155, "Quorvel " QUORVEL_VERSION, "Arial", 8, false,
                                main_controls};
 constexpr DialogTemplate update_template{update_dialog_id, 250, 45, "tsid - update for bouquet", "Arial", 8,
                                  true, update_controls};
-constexpr DialogTemplate export_template{export_dialog_id, 282, export_row(5) + 42,
-                                         "Export for current receivers (api 4)", "Arial", 8, true, export_controls};
+constexpr DialogTemplate export_template{export_dialog_id, 282, export_row(6) + 42, "Convert for other receivers",
+                                         "Arial", 8, true, export_controls};
 
 }  // namespace
 
@@ -98,6 +103,16 @@ bool is_convert_button(int id) {
     for (const ConversionRow& row : conversion_rows)
         if (row.id == id) return true;
     return false;
+}
+
+std::optional<PixelPoint> logo_place(DialogBaseUnits base, int client_width, int client_height) {
+    // Top and height are mapped each on its own, as the window system places the group box.
+    int top = 0;
+    for (const ControlTemplate& c : main_template.controls)
+        if (c.kind == K::group_box)
+            top = std::max(top, dialog_y_to_pixels(c.y, base) + dialog_y_to_pixels(c.height, base));
+    if (top + logo_height > client_height) return std::nullopt;
+    return PixelPoint{client_width - logo_width - logo_right_margin, top};
 }
 
 int mul_div(int a, int b, int c) {

@@ -3,6 +3,7 @@
 
 #include "convert/control_ids.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -11,8 +12,11 @@ namespace quorvel {
 enum class ControlKind {
     group_box,
     label,            // static text, left-aligned
-    sunken_label,     // static text, left-aligned, sunken border (the status line)
+    sunken_label,     // static text, left-aligned, sunken border, one line that ends in an
+                      // ellipsis where it is too long, the whole text its tooltip (the status line)
     edit,             // single-line edit with border, scrolls horizontally
+    drop_down,        // a list to choose from that takes no typing; its height is the extent
+                      // with the list dropped down, as a resource script gives it
     icon_button,      // push button that shows only an icon
     push_button,
     default_button,   // the push button that Enter presses
@@ -45,25 +49,29 @@ inline constexpr int convert_icon_id = 244;
 inline constexpr int logo_bitmap_id = 111;
 inline constexpr int logo_width = 139;
 inline constexpr int logo_height = 35;
-// The logo's place in pixels, not dialog units: from the client area's right edge and top.
+// Pixels, not dialog units: the logo's distance from the client area's right edge.
 inline constexpr int logo_right_margin = 10;
-inline constexpr int logo_top = 240;
 
 inline constexpr int update_services_field = update_services_field_id;
 inline constexpr int update_browse_button = 903;
 inline constexpr int update_button = 1;
 inline constexpr int cancel_button = 2;
 
-// The export dialog: its browse buttons sit right of the field they fill.
+// A closed drop-down is as high as a field; Windows sizes it from its font, at most as high
+// as the row it sits on.
+inline constexpr int drop_down_closed_height = 12;
+
+// The dialog that converts for other receivers (its ids name it the export dialog): its
+// browse buttons sit right of the field they fill.
 inline constexpr int export_input_browse = 802;
 inline constexpr int export_satellites_browse = 805;
 inline constexpr int export_bouquets_browse = 807;
 inline constexpr int export_folder_browse = 809;
-inline constexpr int export_button = 1;
+inline constexpr int convert_button = 1;
 inline constexpr int close_button = 2;
 // The entry of the main dialog's system menu (and context menu) that opens it; Ctrl+E too.
-inline constexpr int export_menu_command = 0x0110;
-inline constexpr std::string_view export_menu_text = "Export for current receivers (api 4)...";
+inline constexpr int convert_menu_command = 0x0110;
+inline constexpr std::string_view convert_menu_text = "Convert for other receivers...";
 
 const DialogTemplate& main_dialog_template();
 const DialogTemplate& update_dialog_template();
@@ -105,6 +113,19 @@ struct DialogBaseUnits {
 DialogBaseUnits dialog_base_units(int width_of_52_letters, int font_height);
 int dialog_x_to_pixels(int units, DialogBaseUnits base);
 int dialog_y_to_pixels(int units, DialogBaseUnits base);
+
+// Where the main dialog's logo goes, in client pixels, the dialog laid out with base and its
+// client area client_width x client_height: right below the lowest group box, right-aligned
+// at logo_right_margin. The strip below the boxes grows with the font, so a fixed row would
+// put the logo over the last fields at larger fonts. Nothing where that strip is lower than
+// the logo (small fonts): a logo cut by the window's edge looks broken, and drawn higher it
+// would cover the box.
+struct PixelPoint {
+    int x;
+    int y;
+    bool operator==(const PixelPoint&) const = default;
+};
+std::optional<PixelPoint> logo_place(DialogBaseUnits base, int client_width, int client_height);
 
 // a * b / c rounded half away from zero, as Windows' MulDiv does.
 int mul_div(int a, int b, int c);

@@ -86,7 +86,7 @@ std::vector<FieldFill> main_dialog_fills(int x, int y, DialogBaseUnits base, std
 }
 
 // The export dialog's rows are 16 units apart with 4 units between their fields; each row
-// takes half of the gap on either side.
+// takes half of the gap on either side. The receiver format's row takes no drop.
 constexpr int export_row_margin = 2;
 
 struct ExportRow {
@@ -118,6 +118,11 @@ std::vector<FieldFill> export_dialog_fills(int x, int y, DialogBaseUnits base, s
             return {};
         }
         if (const DroppedItem* file = first_file(items)) return export_browse_fills(row.browse, file->path, folder_text);
+        // The input also takes a receiver's settings folder, where no file came along.
+        if (row.field == export_input_field_id)
+            for (const DroppedItem& item : items)
+                if (item.is_folder && !item.path.empty())
+                    return export_browse_fills(row.browse, without_closing_separator(item.path), folder_text, true);
         return {};
     }
     return {};

@@ -29,8 +29,10 @@ struct DroppedItem {
 // - Update dialog: a file anywhere fills the services field.
 // - Export dialog: a row is its field and half the gap to the rows beside it, across the
 //   dialog. Input, satellites and bouquets rows take a file as their browse buttons do (the
-//   input also fills an empty output folder, folder_text being its current text); the
-//   output folder row takes a folder; the position row takes nothing.
+//   input also fills an empty output folder, folder_text being its current text); the input
+//   takes a folder too (a receiver's settings folder), where no file came with it, and an
+//   empty output folder then gets that folder; the output folder row takes a folder; the
+//   position and receiver format rows take nothing.
 std::vector<FieldFill> drop_fills(int dialog_id, int x, int y, DialogBaseUnits base,
                                   std::span<const DroppedItem> items, std::string_view folder_text);
 

@@ -51,14 +51,16 @@ std::optional<std::string> folder_of(std::string_view path) {
     return std::string(path.substr(0, root ? separator + 1 : separator));
 }
 
-std::vector<FieldFill> export_browse_fills(int browse_id, std::string_view path, std::string_view folder_text) {
+std::vector<FieldFill> export_browse_fills(int browse_id, std::string_view path, std::string_view folder_text,
+                                           bool path_is_folder) {
     std::vector<FieldFill> fills;
     if (path.empty()) return fills;
     switch (browse_id) {
     case export_input_browse:
         fills.push_back({export_input_field_id, std::string(path)});
-        if (folder_text.empty())
-            if (auto folder = folder_of(path)) fills.push_back({export_folder_field_id, *folder});
+        if (!folder_text.empty()) break;
+        if (path_is_folder) fills.push_back({export_folder_field_id, std::string(path)});
+        else if (auto folder = folder_of(path)) fills.push_back({export_folder_field_id, *folder});
         break;
     case export_satellites_browse: fills.push_back({export_satellites_field_id, std::string(path)}); break;
     case export_bouquets_browse: fills.push_back({export_bouquets_field_id, std::string(path)}); break;

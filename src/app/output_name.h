@@ -20,12 +20,15 @@ std::optional<std::string> folder_of(std::string_view path);
 
 // What a browse button of the export dialog writes once the user picked path: the field
 // left of the button and, for the input, an output folder still empty (folder_text) gets
-// the input's folder, so the files land beside it unless the user says otherwise.
+// the input's folder, so the files land beside it unless the user says otherwise. An input
+// that is a folder (a receiver's settings folder) is that folder itself: the converted
+// files replace the receiver's own.
 struct FieldFill {
     int field;
     std::string text;
     bool operator==(const FieldFill&) const = default;
 };
-std::vector<FieldFill> export_browse_fills(int browse_id, std::string_view path, std::string_view folder_text);
+std::vector<FieldFill> export_browse_fills(int browse_id, std::string_view path, std::string_view folder_text,
+                                           bool path_is_folder = false);
 
 }  // namespace quorvel

@@ -62,10 +62,11 @@ TEST(DialogTables, AddressedIdsAreUniqueAndFollowTheRowArithmetic) {
     for (const ControlTemplate& c : update.controls) EXPECT_NE(c.id, update_browse_button + 2);
 }
 
-TEST(DialogTables, ExportDialogHoldsEveryControlInTabOrder) {
+TEST(DialogTables, ConvertDialogHoldsEveryControlInTabOrder) {
     const DialogTemplate& d = export_dialog_template();
     EXPECT_EQ(d.id, 800);
-    EXPECT_EQ(d.caption, "Export for current receivers (api 4)");
+    EXPECT_EQ(d.caption, "Convert for other receivers");
+    EXPECT_EQ(convert_menu_text, "Convert for other receivers...");
     EXPECT_TRUE(d.modal_frame);
     std::vector<int> tab_order;
     for (const ControlTemplate& c : d.controls) {
@@ -75,12 +76,13 @@ TEST(DialogTables, ExportDialogHoldsEveryControlInTabOrder) {
         EXPECT_LE(c.x + c.width, d.width) << c.id;
         EXPECT_LE(c.y + c.height, d.height) << c.id;
     }
-    EXPECT_EQ(tab_order, (std::vector<int>{801, 802, 803, 804, 805, 806, 807, 808, 809, 1, 2}));
+    EXPECT_EQ(tab_order, (std::vector<int>{816, 801, 802, 803, 804, 805, 806, 807, 808, 809, 1, 2}));
     std::map<int, const ControlTemplate*> by_id;
     for (const ControlTemplate& c : d.controls) by_id[c.id] = &c;
     EXPECT_EQ(by_id.at(1)->kind, ControlKind::default_button);
-    EXPECT_EQ(by_id.at(1)->text, "Export");
+    EXPECT_EQ(by_id.at(1)->text, "Convert");
     EXPECT_EQ(by_id.at(2)->text, "Close");
+    EXPECT_EQ(by_id.at(814)->text, "Bouquets file (optional)");
     EXPECT_EQ(by_id.at(810)->kind, ControlKind::label);
     for (int browse : {802, 805, 807, 809}) {
         EXPECT_EQ(by_id.at(browse)->icon, browse_icon_id) << browse;
@@ -89,6 +91,84 @@ TEST(DialogTables, ExportDialogHoldsEveryControlInTabOrder) {
         EXPECT_EQ(by_id.at(browse)->y, field.y) << browse;
         EXPECT_GT(by_id.at(browse)->x, field.x + field.width) << browse;
     }
+
+    // The receiver format has a row of its own above the input, its label left of it; its
+    // list drops down over the rows below, which it leaves free when closed.
+    const ControlTemplate& list = *by_id.at(export_target_field_id);
+    const ControlTemplate& label = *by_id.at(export_target_label_id);
+    EXPECT_EQ(list.kind, ControlKind::drop_down);
+    EXPECT_EQ(label.kind, ControlKind::label);
+    EXPECT_EQ(label.text, "Receiver format");
+    EXPECT_EQ(label.y, list.y + 2);
+    EXPECT_LE(label.x + label.width, list.x);
+    EXPECT_EQ(d.controls[0].id, export_target_label_id);
+    EXPECT_EQ(d.controls[1].id, export_target_field_id);
+    const ControlTemplate& input = *by_id.at(export_input_field_id);
+    EXPECT_EQ(input.y, list.y + 16);
+    EXPECT_LE(list.y + drop_down_closed_height, input.y);
+    // With the list open all five formats show below the closed box, a line of 10 units each.
+    EXPECT_GE(list.height, drop_down_closed_height + 5 * 10);
+}
+
+// Rectangles in pixels as the fronts place them, position and size converted each on its
+// own: at 100 % (Arial 8 measures 6 x 12 base units at 96 dpi, 6 x 13 on Windows) and at
+// 150 % (9 x 18, 10 x 19), no two controls of the convert dialog share a pixel; a closed
+// drop-down counts as high as a field.
+TEST(DialogTables, ConvertDialogControlsNeverOverlap) {
+    struct Rect {
+        int left, top, right, bottom;
+    };
+    for (const DialogBaseUnits base :
+         {DialogBaseUnits{6, 12}, DialogBaseUnits{6, 13}, DialogBaseUnits{9, 18}, DialogBaseUnits{10, 19}}) {
+        {
+            const DialogTemplate* d = &export_dialog_template();
+            std::vector<std::pair<int, Rect>> placed;
+            for (const ControlTemplate& c : d->controls) {
+                const int height = c.kind == ControlKind::drop_down ? drop_down_closed_height : c.height;
+                const int left = dialog_x_to_pixels(c.x, base), top = dialog_y_to_pixels(c.y, base);
+                placed.push_back({c.id, {left, top, left + dialog_x_to_pixels(c.width, base),
+                                         top + dialog_y_to_pixels(height, base)}});
+            }
+            for (std::size_t i = 0; i < placed.size(); ++i)
+                for (std::size_t j = i + 1; j < placed.size(); ++j) {
+                    const Rect& a = placed[i].second;
+                    const Rect& b = placed[j].second;
+                    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                        << "dialog " << d->id << " at " << base.x << " x " << base.y << ": " << placed[i].first
+                        << " and " << placed[j].first;
+                }
+        }
+    }
+}
+
+// The logo sits right below the lowest group box, right-aligned, whole or not at all: at
+// 96 dpi the strip below the boxes is lower than the logo, from 120 dpi on it holds it.
+TEST(DialogTables, LogoBelowTheLowestGroupBoxOrNowhere) {
+    const auto client = [](DialogBaseUnits base) {
+        return std::pair{dialog_x_to_pixels(main_dialog_template().width, base),
+                         dialog_y_to_pixels(main_dialog_template().height, base)};
+    };
+    for (const DialogBaseUnits base : {DialogBaseUnits{6, 12}, DialogBaseUnits{6, 13}})
+        EXPECT_FALSE(logo_place(base, client(base).first, client(base).second)) << base.x << " x " << base.y;
+    struct Case {
+        DialogBaseUnits base;
+        PixelPoint expected;
+    };
+    // The last box: top 93, height 43 units; at 16 per 8 units 186 + 86 = 272.
+    for (const Case& c : {Case{{8, 16}, {770 - logo_width - 10, 272}}, Case{{9, 18}, {866 - logo_width - 10, 306}},
+                          Case{{10, 19}, {963 - logo_width - 10, 221 + 102}}}) {
+        const auto [width, height] = client(c.base);
+        const std::optional<PixelPoint> place = logo_place(c.base, width, height);
+        ASSERT_TRUE(place) << c.base.x << " x " << c.base.y;
+        EXPECT_EQ(*place, c.expected) << c.base.x << " x " << c.base.y;
+        // Whole inside the client area, below the status line's top.
+        EXPECT_LE(place->y + logo_height, height);
+        EXPECT_GE(place->x, dialog_x_to_pixels(227, c.base));
+    }
+    // One pixel too low for the logo: none.
+    const auto [width, height] = client({9, 18});
+    EXPECT_FALSE(logo_place({9, 18}, width, 306 + logo_height - 1));
+    EXPECT_TRUE(logo_place({9, 18}, width, 306 + logo_height));
 }
 
 }  // namespace

@@ -116,41 +116,48 @@ TEST(Drop, TheUpdateDialogTakesAFileAnywhere) {
 
 TEST(Drop, EachRowOfTheExportDialogFillsWhatItsBrowseButtonWould) {
     const std::vector<DroppedItem> file_then_folder{{list, false}, {folder, true}};
-    // Fields at 7 + 16 * k, 12 high; rows from 2 above a field to 2 below it.
+    // Fields at 7 + 16 * k, 12 high; rows from 2 above a field to 2 below it; the receiver
+    // format first.
     check({
-        {"input field, empty folder", export_dialog_id, 110, 10, one_file, {{801, list}, {808, R"(D:\lists)"}}},
-        {"input field, folder given", export_dialog_id, 110, 10, one_file, {{801, list}}, R"(E:\out)"},
-        {"input label", export_dialog_id, 10, 10, one_file, {{801, list}}, R"(E:\out)"},
-        {"input browse button", export_dialog_id, 265, 10, one_file, {{801, list}}, R"(E:\out)"},
-        {"input row's top", export_dialog_id, 110, 5, one_file, {{801, list}}, R"(E:\out)"},
-        {"above the input row", export_dialog_id, 110, 4, one_file, {}},
-        {"position field", export_dialog_id, 110, 27, one_file, {}},
-        {"position row's top", export_dialog_id, 110, 21, one_file, {}},
-        {"right of the position field", export_dialog_id, 200, 27, one_file, {}},
-        {"satellites field", export_dialog_id, 110, 43, one_file, {{804, list}}},
-        {"satellites row's bottom", export_dialog_id, 110, 52, one_file, {{804, list}}},
-        {"bouquets row's top", export_dialog_id, 110, 53, one_file, {{806, list}}},
-        {"bouquets label", export_dialog_id, 10, 60, one_file, {{806, list}}},
-        {"folder on the input", export_dialog_id, 110, 10, one_folder, {}},
-        {"folder on the satellites", export_dialog_id, 110, 43, one_folder, {}},
-        {"folder on the bouquets", export_dialog_id, 110, 59, one_folder, {}},
-        {"folder on the output folder", export_dialog_id, 110, 75, one_folder, {{808, folder}}, R"(E:\out)"},
-        {"file on the output folder", export_dialog_id, 110, 75, one_file, {{808, R"(D:\lists)"}}, R"(E:\out)"},
-        {"file then folder on the output folder", export_dialog_id, 110, 75, file_then_folder, {{808, folder}}},
-        {"file on the input, folder dragged along", export_dialog_id, 110, 10, file_then_folder,
+        {"input field, empty folder", export_dialog_id, 110, 26, one_file, {{801, list}, {808, R"(D:\lists)"}}},
+        {"input field, folder given", export_dialog_id, 110, 26, one_file, {{801, list}}, R"(E:\out)"},
+        {"input label", export_dialog_id, 10, 26, one_file, {{801, list}}, R"(E:\out)"},
+        {"input browse button", export_dialog_id, 265, 26, one_file, {{801, list}}, R"(E:\out)"},
+        {"input row's top", export_dialog_id, 110, 21, one_file, {{801, list}}, R"(E:\out)"},
+        {"above the input row", export_dialog_id, 110, 20, one_file, {}},
+        {"position field", export_dialog_id, 110, 43, one_file, {}},
+        {"position row's top", export_dialog_id, 110, 37, one_file, {}},
+        {"right of the position field", export_dialog_id, 200, 43, one_file, {}},
+        {"satellites field", export_dialog_id, 110, 59, one_file, {{804, list}}},
+        {"satellites row's bottom", export_dialog_id, 110, 68, one_file, {{804, list}}},
+        {"bouquets row's top", export_dialog_id, 110, 69, one_file, {{806, list}}},
+        {"bouquets label", export_dialog_id, 10, 76, one_file, {{806, list}}},
+        // A receiver's settings folder is the input, and where the files go unless told.
+        {"folder on the input, empty folder", export_dialog_id, 110, 26, one_folder, {{801, folder}, {808, folder}}},
+        {"folder on the input, folder given", export_dialog_id, 110, 26, one_folder, {{801, folder}}, R"(E:\out)"},
+        {"folder with a closing separator on the input", export_dialog_id, 110, 26, {{folder + "\\", true}},
+         {{801, folder}, {808, folder}}},
+        {"receiver format", export_dialog_id, 110, 10, one_file, {}},
+        {"receiver format, folder", export_dialog_id, 110, 10, one_folder, {}},
+        {"folder on the satellites", export_dialog_id, 110, 59, one_folder, {}},
+        {"folder on the bouquets", export_dialog_id, 110, 75, one_folder, {}},
+        {"folder on the output folder", export_dialog_id, 110, 91, one_folder, {{808, folder}}, R"(E:\out)"},
+        {"file on the output folder", export_dialog_id, 110, 91, one_file, {{808, R"(D:\lists)"}}, R"(E:\out)"},
+        {"file then folder on the output folder", export_dialog_id, 110, 91, file_then_folder, {{808, folder}}},
+        {"file on the input, folder dragged along", export_dialog_id, 110, 26, file_then_folder,
          {{801, list}, {808, R"(D:\lists)"}}},
-        {"output folder row's bottom", export_dialog_id, 110, 84, one_folder, {{808, folder}}},
-        {"result line", export_dialog_id, 110, 85, one_folder, {}},
-        {"Export button", export_dialog_id, 180, 112, one_file, {}},
-        {"left of the dialog", export_dialog_id, -1, 10, one_file, {}},
-        {"right of the dialog", export_dialog_id, 282, 10, one_file, {}},
+        {"output folder row's bottom", export_dialog_id, 110, 100, one_folder, {{808, folder}}},
+        {"result line", export_dialog_id, 110, 101, one_folder, {}},
+        {"Convert button", export_dialog_id, 180, 128, one_file, {}},
+        {"left of the dialog", export_dialog_id, -1, 26, one_file, {}},
+        {"right of the dialog", export_dialog_id, 282, 26, one_file, {}},
     });
 }
 
 TEST(Drop, FoldersAreShownWithoutAClosingSeparatorButRootsKeepIt) {
     const auto on_folder_field = [](const std::string& path) {
         const std::vector<DroppedItem> items{{path, true}};
-        return drop_fills(export_dialog_id, 110, 75, unit_pixels, items, "");
+        return drop_fills(export_dialog_id, 110, 91, unit_pixels, items, "");
     };
     EXPECT_EQ(on_folder_field("/home/u/box/"), (std::vector<FieldFill>{{808, "/home/u/box"}}));
     EXPECT_EQ(on_folder_field(R"(D:\box\\)"), (std::vector<FieldFill>{{808, R"(D:\box)"}}));
@@ -158,7 +165,7 @@ TEST(Drop, FoldersAreShownWithoutAClosingSeparatorButRootsKeepIt) {
     EXPECT_EQ(on_folder_field(R"(C:\)"), (std::vector<FieldFill>{{808, R"(C:\)"}}));
     // A file straight in a root gives the root.
     const std::vector<DroppedItem> rooted{{R"(C:\sat.dvb)", false}};
-    EXPECT_EQ(drop_fills(export_dialog_id, 110, 75, unit_pixels, rooted, ""),
+    EXPECT_EQ(drop_fills(export_dialog_id, 110, 91, unit_pixels, rooted, ""),
               (std::vector<FieldFill>{{808, R"(C:\)"}}));
 }
 
@@ -183,9 +190,9 @@ TEST(Drop, EdgesFollowThePixelsOfTheControls) {
             {"left of the box", main_dialog_id, 2, 25, one_file, {}},
             {"box's right edge", main_dialog_id, 572, 25, one_file, both},
             {"right of the box", main_dialog_id, 573, 25, one_file, {}},
-            // Export rows 2 and 3 meet at 53 units: 79.5 -> 80 pixels.
-            {"satellites row's last pixel", export_dialog_id, 200, 79, one_file, {{804, list}}},
-            {"bouquets row's first pixel", export_dialog_id, 200, 80, one_file, {{806, list}}},
+            // The satellites and bouquets rows meet at 69 units: 103.5 -> 104 pixels.
+            {"satellites row's last pixel", export_dialog_id, 200, 103, one_file, {{804, list}}},
+            {"bouquets row's first pixel", export_dialog_id, 200, 104, one_file, {{806, list}}},
         },
         base);
 }

@@ -67,6 +67,7 @@ TEST(ExportBrowse, EachButtonFillsItsFieldAndTheInputAnEmptyFolder) {
         int browse_id;
         std::string path, folder_text;
         std::vector<FieldFill> expected;
+        bool is_folder = false;
     };
     const std::vector<Case> table{
         {802, R"(D:\lists\sat.dvb)", "", {{801, R"(D:\lists\sat.dvb)"}, {808, R"(D:\lists)"}}},
@@ -77,14 +78,22 @@ TEST(ExportBrowse, EachButtonFillsItsFieldAndTheInputAnEmptyFolder) {
         {802, "sat.dvb", "", {{801, "sat.dvb"}}},
         // A folder the user chose stays.
         {802, R"(D:\lists\sat.dvb)", R"(E:ox)", {{801, R"(D:\lists\sat.dvb)"}}},
-        {805, R"(D:\satellites.xml)", "", {{804, R"(D:\satellites.xml)"}}},
-        {807, R"(D:ouquets.xml)", "", {{806, R"(D:ouquets.xml)"}}},
+        {805, R"(D:
+\satellites.xml)", "", {{804, R"(D:
+\satellites.xml)"}}},
+        {807, R"(D:
+ouquets.xml)", "", {{806, R"(D:
+ouquets.xml)"}}},
         {809, R"(E:ox)", "old", {{808, R"(E:ox)"}}},
+        // A receiver's settings folder is where its converted files belong.
+        {802, R"(D:\box\var\tuxbox\config\zapit)", "", {{801, R"(D:\box\var\tuxbox\config\zapit)"},
+                                                        {808, R"(D:\box\var\tuxbox\config\zapit)"}}, true},
+        {802, "/media/zapit", "/out", {{801, "/media/zapit"}}, true},
         {802, "", "", {}},
         {1005, R"(D:\lists\sat.dvb)", "", {}},
     };
     for (const Case& c : table)
-        EXPECT_EQ(export_browse_fills(c.browse_id, c.path, c.folder_text), c.expected) << c.browse_id << " " << c.path;
+        EXPECT_EQ(export_browse_fills(c.browse_id, c.path, c.folder_text, c.is_folder), c.expected) << c.browse_id << " " << c.path;
 }
 
 }  // namespace

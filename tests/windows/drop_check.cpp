@@ -185,9 +185,12 @@ int main(int argc, char** argv) {
     const std::string windows_file = windows_path(file);
     const std::string stem = windows_file.substr(0, windows_file.size() - 4);
     const std::string windows_folder = windows_path(folder);
+    const std::string settings = work + "/zapit";
+    const std::string windows_settings = windows_path(settings);
     // Only their kinds matter: nothing is converted.
     std::ofstream(windows_file, std::ios::binary) << "DVSO";
     CreateDirectoryA(windows_folder.c_str(), nullptr);
+    CreateDirectoryA(windows_settings.c_str(), nullptr);
 
     char display[256] = {}, authority[1024] = {};
     GetEnvironmentVariableA("DISPLAY", display, sizeof display);
@@ -223,18 +226,21 @@ int main(int argc, char** argv) {
          {{1019, windows_file}, {1022, stem + "_old.xml"}}},
     });
 
-    PostMessageA(main_dialog, WM_SYSCOMMAND, export_menu_command, 0);
+    PostMessageA(main_dialog, WM_SYSCOMMAND, convert_menu_command, 0);
     const DialogTemplate& export_layout = export_dialog_template();
     HWND export_dialog = wait_for_dialog(export_layout.caption);
     if (!export_dialog) {
         fail("the export dialog did not open");
     } else {
         run_steps(export_dialog, export_layout, {
+            // A receiver's settings folder is an input, and where its files go unless told.
+            {"a settings folder on the input", export_input_field_id, {settings},
+             {{export_input_field_id, windows_settings}, {export_folder_field_id, windows_settings}}},
             {"a folder on the output folder", export_folder_field_id, {folder},
              {{export_folder_field_id, windows_folder}}},
             {"a file on the position", export_position_field_id, {file}, {}},
             // The folder is kept: the input fills the output folder only while it is empty.
-            {"a file on the export's input", export_input_field_id, {file}, {{export_input_field_id, windows_file}}},
+            {"a file on the input", export_input_field_id, {file}, {{export_input_field_id, windows_file}}},
             {"a file on the bouquets", export_bouquets_field_id, {file}, {{export_bouquets_field_id, windows_file}}},
         });
         PostMessageA(export_dialog, WM_CLOSE, 0, 0);

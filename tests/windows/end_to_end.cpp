@@ -1,7 +1,8 @@
 // Starts Quorvel.exe and works it through its real controls, as a user would: checks
-// every control against the layout tables, runs the conversions and the export for current
-// receivers, reads the message boxes, drives the update dialog, the file-open dialog and the
-// folder picker, and closes it both ways.
+// every control against the layout tables, runs the conversions and those for other
+// receivers, reads the message boxes, drives the update dialog, the file-open dialog, the
+// folder picker and the receiver format's drop-down, hovers the status line for its
+// tooltip, and closes the program both ways.
 // end_to_end QUORVEL_EXE WORK_FOLDER (WORK_FOLDER holds in\, expected\ and out\).
 #include <windows.h>
 
@@ -170,13 +171,58 @@ Expected expected_of(ControlKind kind) {
     switch (kind) {
     case ControlKind::group_box: return {"Button", BS_GROUPBOX};
     case ControlKind::label: return {"Static", SS_LEFT};
-    case ControlKind::sunken_label: return {"Static", SS_LEFT | SS_SUNKEN};
+    case ControlKind::sunken_label: return {"Static", SS_LEFT | SS_SUNKEN | SS_ENDELLIPSIS};
     case ControlKind::edit: return {"Edit", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP};
+    case ControlKind::drop_down: return {"ComboBox", CBS_DROPDOWNLIST | WS_TABSTOP};
     case ControlKind::icon_button: return {"Button", BS_PUSHBUTTON | BS_ICON | WS_TABSTOP};
     case ControlKind::push_button: return {"Button", BS_PUSHBUTTON | WS_TABSTOP};
     case ControlKind::default_button: return {"Button", BS_DEFPUSHBUTTON | WS_TABSTOP};
     }
     return {"", 0};
+}
+
+// A drop-down list's template height reaches over its open list; closed, Windows sizes it
+// from its font. Closed it keeps its place and width and leaves the row below free; open,
+// its list shows every item without scrolling, within the template's rectangle.
+void check_drop_down(HWND dialog, HWND control, const RECT& want, const std::string& what) {
+    const RECT closed = client_rectangle(dialog, control);
+    if (closed.left != want.left || closed.top != want.top || closed.right != want.right)
+        fail(what + ": closed at " + rectangle_text(closed) + ", expected the place and width of " +
+             rectangle_text(want));
+    for (HWND below = GetWindow(control, GW_HWNDNEXT); below; below = GetWindow(below, GW_HWNDNEXT)) {
+        const RECT other = client_rectangle(dialog, below);
+        if (other.top <= closed.top || other.right <= closed.left || other.left >= closed.right) continue;
+        if (closed.bottom > other.top)
+            fail(what + ": closed it reaches " + std::to_string(closed.bottom) + ", over control " +
+                 std::to_string(GetDlgCtrlID(below)) + " at " + std::to_string(other.top));
+        break;
+    }
+
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(control, &info) || !info.hwndList) return fail(what + ": no list");
+    const LRESULT items = SendMessageA(control, CB_GETCOUNT, 0, 0);
+    if (items != static_cast<LRESULT>(receiver_formats.size()))
+        fail(what + ": " + std::to_string(items) + " items, expected " + std::to_string(receiver_formats.size()));
+    for (std::size_t i = 0; i < receiver_formats.size(); ++i) {
+        char item[64] = {};
+        if (SendMessageA(control, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof item))
+            SendMessageA(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+        expect_equal(item, std::string(receiver_formats[i].item), what + " item " + std::to_string(i));
+    }
+    PostMessageA(control, CB_SHOWDROPDOWN, TRUE, 0);
+    if (!wait_for([&] { return IsWindowVisible(info.hwndList) != FALSE; })) return fail(what + ": the list did not open");
+    const RECT list = client_rectangle(dialog, info.hwndList);
+    RECT inside{};
+    GetClientRect(info.hwndList, &inside);
+    const LRESULT line = SendMessageA(info.hwndList, LB_GETITEMHEIGHT, 0, 0);
+    if (inside.bottom < line * items)
+        fail(what + ": the open list is " + std::to_string(inside.bottom) + " pixels high, not enough for " +
+             std::to_string(items) + " lines of " + std::to_string(line));
+    if (list.bottom > want.bottom || list.left < want.left || list.right > want.right)
+        fail(what + ": the open list at " + rectangle_text(list) + " leaves " + rectangle_text(want));
+    PostMessageA(control, CB_SHOWDROPDOWN, FALSE, 0);
+    if (!wait_for([&] { return !IsWindowVisible(info.hwndList); })) fail(what + ": the list did not close");
 }
 
 void check_controls(HWND dialog, const DialogTemplate& layout) {
@@ -209,10 +255,12 @@ void check_controls(HWND dialog, const DialogTemplate& layout) {
         if (c.kind == ControlKind::edit && !(style & WS_BORDER) &&
             !(GetWindowLongA(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE))
             fail(what + ": no border");
-        if (c.kind != ControlKind::edit) expect_equal(text_of(control), std::string(c.text), what + " text");
+        if (c.kind != ControlKind::edit && c.kind != ControlKind::drop_down)
+            expect_equal(text_of(control), std::string(c.text), what + " text");
 
         const RECT want = template_rectangle(copy, c), got = client_rectangle(dialog, control);
-        if (!EqualRect(&want, &got))
+        if (c.kind == ControlKind::drop_down) check_drop_down(dialog, control, want, what);
+        else if (!EqualRect(&want, &got))
             fail(what + ": rectangle " + rectangle_text(got) + ", expected " + rectangle_text(want));
     }
     if (control) fail(name + ": more controls than the table has");
@@ -450,70 +498,110 @@ void browse_once() {
 }
 
 // ---------------------------------------------------------------------------------------
-// The export for current receivers
+// Converting for other receivers (dialog 800)
 
-HWND open_export_dialog() {
+HWND open_convert_dialog() {
     // The system menu's entry, as the window manager sends it.
-    PostMessageA(main_window, WM_SYSCOMMAND, export_menu_command, 0);
+    PostMessageA(main_window, WM_SYSCOMMAND, convert_menu_command, 0);
     return wait_for_dialog(std::string(export_dialog_template().caption));
 }
 
-void expect_export_file(const std::string& name, const std::string& what) {
-    const std::string expected = read_bytes(work + "\\expected\\api4\\" + name);
-    if (expected.empty()) return fail(what + ": no native " + name + " to compare with");
-    if (read_bytes(out("api4\\" + name)) != expected) fail(what + ": " + name + " differs from the native program's");
+// The files of expected\NAME and out\NAME: the same names, the same bytes.
+void expect_same_folder(const std::string& name, const std::string& what) {
+    const std::string expected = work + "\\expected\\" + name, written = out(name);
+    const std::vector<std::string> names = folder_names(expected);
+    if (names.empty()) return fail(what + ": quorvel-cli convert wrote nothing to compare with");
+    if (folder_names(written) != names) fail(what + ": other files than quorvel-cli convert writes");
+    for (const std::string& file : names)
+        if (read_bytes(written + "\\" + file) != read_bytes(expected + "\\" + file))
+            fail(what + ": " + file + " differs from what quorvel-cli convert writes");
 }
 
-void export_for_current_receivers() {
-    HWND dialog = open_export_dialog();
-    if (!dialog) return fail("export: no dialog from the system menu's entry");
+// Picks the item with the keyboard, as a user does on the closed drop-down: Home, then down
+// to it.
+void choose_format(HWND dialog, std::size_t index) {
+    HWND list = GetDlgItem(dialog, export_target_field_id);
+    PostMessageA(list, WM_KEYDOWN, VK_HOME, 0);
+    for (std::size_t i = 0; i < index; ++i) PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    const std::string item(receiver_formats[index].item);
+    if (!wait_for([&] { return field(dialog, export_target_field_id) == item; }))
+        fail("receiver format: \"" + field(dialog, export_target_field_id) + "\" chosen, expected \"" + item + "\"");
+}
+
+// Convert, then the count line in the dialog and on the main dialog's status line.
+void convert_into(HWND dialog, const std::string& name) {
+    set_field(dialog, export_result_id, "");
+    CreateDirectoryA(out(name).c_str(), nullptr);
+    set_field(dialog, export_folder_field_id, out(name));
+    click(dialog, convert_button);
+    const std::string count_line = expected_status(name);
+    if (!wait_for([&] { return field(dialog, export_result_id) == count_line; }))
+        fail(name + ": result line \"" + field(dialog, export_result_id) + "\", expected \"" + count_line + "\"");
+    expect_equal(field(main_window, status_line_id), count_line, name + ": main status line");
+    expect_no_box(name);
+    expect_same_folder(name, name);
+}
+
+std::size_t format_index(Generation generation) {
+    for (std::size_t i = 0; i < receiver_formats.size(); ++i)
+        if (receiver_formats[i].generation == generation) return i;
+    return 0;
+}
+
+void convert_for_other_receivers() {
+    HWND dialog = open_convert_dialog();
+    if (!dialog) return fail("convert: no dialog from the system menu's entry");
     check_controls(dialog, export_dialog_template());
-    if (GetWindow(dialog, GW_OWNER) != main_window) fail("export: the dialog is not owned by the main dialog");
-    if (IsWindowEnabled(main_window)) fail("export: the dialog is not modal");
-    // Tab order: the table's, from the first field round to it again.
+    if (GetWindow(dialog, GW_OWNER) != main_window) fail("convert: the dialog is not owned by the main dialog");
+    if (IsWindowEnabled(main_window)) fail("convert: the dialog is not modal");
+    // Tab order: the table's, from the drop-down round to it again.
     {
         std::vector<int> order;
-        HWND first = GetDlgItem(dialog, export_input_field_id);
+        HWND first = GetDlgItem(dialog, export_target_field_id);
         HWND at = first;
         do {
             order.push_back(GetDlgCtrlID(at));
             at = GetNextDlgTabItem(dialog, at, FALSE);
         } while (at && at != first && order.size() < 20);
-        const std::vector<int> expected{801, 802, 803, 804, 805, 806, 807, 808, 809, 1, 2};
-        if (order != expected) fail("export: tab order differs from the table");
+        const std::vector<int> expected{816, 801, 802, 803, 804, 805, 806, 807, 808, 809, 1, 2};
+        if (order != expected) fail("convert: tab order differs from the table");
+        if (GetFocus() != nullptr && GetFocus() != first) fail("convert: the focus is not on the drop-down");
     }
-    for (int id : {801, 803, 804, 806, 808, 810}) expect_equal(field(dialog, id), "", "export: empty at first");
+    for (int id : {801, 803, 804, 806, 808, 810}) expect_equal(field(dialog, id), "", "convert: empty at first");
+    expect_equal(field(dialog, export_target_field_id), std::string(receiver_formats[0].item),
+                 "convert: the first format chosen at first");
 
-    // An empty position has its box, owned by the export dialog, and writes nothing.
+    // A DVB list for current receivers without a position: its box, owned by the dialog,
+    // and nothing written.
     CreateDirectoryA(out("api4").c_str(), nullptr);
-    set_field(dialog, export_input_field_id, in("services.xml"));
-    set_field(dialog, export_satellites_field_id, in("satellites.xml"));
-    set_field(dialog, export_bouquets_field_id, in("bouquets.xml"));
+    set_field(dialog, export_input_field_id, in("channels.dvb"));
     set_field(dialog, export_folder_field_id, out("api4"));
-    click(dialog, export_button);
+    click(dialog, convert_button);
     HWND box = wait_for_dialog("Quorvel", main_window);
     if (!box) {
-        fail("export: no box for an empty position");
+        fail("convert: no box for an empty position");
     } else {
-        expect_equal(field(box, 0xFFFF), "ERROR:\r\n\r\nNo satellite position specified !", "export: empty position");
-        if (GetWindow(box, GW_OWNER) != dialog) fail("export: the box is not owned by the export dialog");
+        expect_equal(field(box, 0xFFFF), "ERROR:\r\n\r\nNo satellite position specified !", "convert: empty position");
+        if (GetWindow(box, GW_OWNER) != dialog) fail("convert: the box is not owned by the dialog");
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         wait_for([&] { return !IsWindow(box); });
     }
-    if (exists(out("api4\\services.xml"))) fail("export: a file was written without a position");
+    if (!folder_names(out("api4")).empty()) fail("convert: a file was written without a position");
 
-    // Through the Export button: both files as the command line writes them, the count
-    // line in the dialog and in the main dialog's status line, the dialog still open.
-    set_field(dialog, export_position_field_id, "13E");
-    click(dialog, export_button);
-    const std::string count_line = expected_status("api4");
-    if (!wait_for([&] { return field(dialog, export_result_id) == count_line; }))
-        fail("export: result line \"" + field(dialog, export_result_id) + "\", expected \"" + count_line + "\"");
-    expect_equal(field(main_window, status_line_id), count_line, "export: main status line");
-    expect_export_file("services.xml", "export");
-    expect_export_file("ubouquets.xml", "export");
-    expect_no_box("export");
-    if (!IsWindow(dialog)) return fail("export: the dialog closed after the export");
+    // Through the Convert button: the files as quorvel-cli convert writes them, the count line
+    // in the dialog and in the main dialog's status line, the dialog still open.
+    set_field(dialog, export_position_field_id, "19.2E");
+    convert_into(dialog, "api4");
+    if (!IsWindow(dialog)) return fail("convert: the dialog closed after converting");
+
+    // An api 4 services.xml and its ubouquets.xml, for the new layout and for the old one.
+    set_field(dialog, export_input_field_id, in("api4\\services.xml"));
+    set_field(dialog, export_position_field_id, "");
+    set_field(dialog, export_bouquets_field_id, in("api4\\ubouquets.xml"));
+    choose_format(dialog, format_index(Generation::new_layout));
+    convert_into(dialog, "new");
+    choose_format(dialog, format_index(Generation::old_layout));
+    convert_into(dialog, "old");
 
     // The folder picker, started beside the input, as the user would take it.
     set_field(dialog, export_folder_field_id, "");
@@ -523,30 +611,106 @@ void export_for_current_receivers() {
         return (picker = find_dialog_owned_by(dialog)) != nullptr;
     }, 60000);
     if (!picker) {
-        fail("export: no folder picker");
+        fail("convert: no folder picker");
     } else {
         click(picker, IDOK);
-        if (!wait_for([&] { return !IsWindow(picker); })) fail("export: the folder picker stayed open");
+        if (!wait_for([&] { return !IsWindow(picker); })) fail("convert: the folder picker stayed open");
         wait_for([&] { return !field(dialog, export_folder_field_id).empty(); });
         // The picker names the folder with the system's separators.
         auto backslashed = [](std::string path) {
             std::replace(path.begin(), path.end(), '/', '\\');
             return path;
         };
-        expect_equal(backslashed(field(dialog, export_folder_field_id)), backslashed(work + "\\in"),
-                     "export: the folder picked");
+        expect_equal(backslashed(field(dialog, export_folder_field_id)), backslashed(in("api4")),
+                     "convert: the folder picked");
     }
 
-    // Escape closes it; the fields keep their text for the next opening.
+    // Escape closes it; the fields and the format keep their text for the next opening.
     PostMessageA(GetDlgItem(dialog, export_input_field_id), WM_KEYDOWN, VK_ESCAPE, 0);
-    if (!wait_for([&] { return !IsWindow(dialog); })) return fail("export: Escape did not close the dialog");
-    if (!IsWindowEnabled(main_window)) fail("export: the main dialog stayed disabled");
-    dialog = open_export_dialog();
-    if (!dialog) return fail("export: no dialog the second time");
-    expect_equal(field(dialog, export_position_field_id), "13E", "export: position kept");
-    expect_equal(field(dialog, export_input_field_id), in("services.xml"), "export: input kept");
+    if (!wait_for([&] { return !IsWindow(dialog); })) return fail("convert: Escape did not close the dialog");
+    if (!IsWindowEnabled(main_window)) fail("convert: the main dialog stayed disabled");
+    dialog = open_convert_dialog();
+    if (!dialog) return fail("convert: no dialog the second time");
+    expect_equal(field(dialog, export_input_field_id), in("api4\\services.xml"), "convert: input kept");
+    expect_equal(field(dialog, export_bouquets_field_id), in("api4\\ubouquets.xml"), "convert: bouquets kept");
+    expect_equal(field(dialog, export_target_field_id),
+                 std::string(receiver_formats[format_index(Generation::old_layout)].item), "convert: format kept");
     click(dialog, close_button);
-    if (!wait_for([&] { return !IsWindow(dialog); })) fail("export: Close did not close the dialog");
+    if (!wait_for([&] { return !IsWindow(dialog); })) fail("convert: Close did not close the dialog");
+}
+
+// ---------------------------------------------------------------------------------------
+// The status line's ellipsis and tooltip
+
+// Whether text is wider than the status line, measured in an invisible copy of the main
+// dialog, which has its font at its size.
+bool wider_than_status_line(const std::string& text) {
+    HWND copy = invisible_copy(program_path, main_dialog_id);
+    if (!copy) return false;
+    HWND line = GetDlgItem(copy, status_line_id);
+    RECT room{};
+    GetClientRect(line, &room);
+    RECT needed = room;
+    HDC context = GetDC(line);
+    HGDIOBJ font = SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(line, WM_GETFONT, 0, 0)));
+    DrawTextA(context, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(context, font);
+    ReleaseDC(line, context);
+    DestroyWindow(copy);
+    return needed.right - needed.left > room.right;
+}
+
+// The program's visible tooltip, or null.
+HWND shown_tooltip() {
+    struct Search {
+        HWND found;
+    } search{nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid != process.dwProcessId || !IsWindowVisible(window)) return TRUE;
+            if (lstrcmpiA(class_of(window).c_str(), "tooltips_class32") != 0) return TRUE;
+            reinterpret_cast<Search*>(data)->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The mouse away from the status line and back onto it; the tooltip that shows, or null.
+HWND hover_status_line() {
+    RECT line{};
+    GetWindowRect(GetDlgItem(main_window, status_line_id), &line);
+    SetCursorPos(line.right + 40, line.top - 60);
+    Sleep(300);
+    SetCursorPos(line.left + 30, (line.top + line.bottom) / 2);
+    Sleep(50);
+    SetCursorPos(line.left + 31, (line.top + line.bottom) / 2);
+    HWND tip = nullptr;
+    wait_for([&] { return (tip = shown_tooltip()) != nullptr; }, 4000);
+    return tip;
+}
+
+void status_line_ends_in_an_ellipsis() {
+    // The count line of the last conversion with bouquets, which is too long for the line.
+    const std::string long_text = expected_status("old");
+    expect_equal(field(main_window, status_line_id), long_text, "status line after converting");
+    if (!wider_than_status_line(long_text))
+        return fail("status line: the count line \"" + long_text + "\" fits; nothing to cut");
+    const RECT before = client_rectangle(main_window, GetDlgItem(main_window, status_line_id));
+    HWND tip = hover_status_line();
+    if (!tip) fail("status line: no tooltip over the cut text");
+    else expect_equal(text_of(tip), long_text, "status line: tooltip");
+    const RECT after = client_rectangle(main_window, GetDlgItem(main_window, status_line_id));
+    if (!EqualRect(&before, &after)) fail("status line: it moved or changed its size");
+
+    // A text that fits has no tooltip.
+    convert(dvb_to_xml_new, in("channels.dvb"), out("dvb_new.xml"), expected_status("dvb_new"));
+    if (wider_than_status_line(expected_status("dvb_new"))) fail("status line: a short text is cut");
+    tip = hover_status_line();
+    if (tip && !text_of(tip).empty()) fail("status line: a tooltip \"" + text_of(tip) + "\" over a text that fits");
+    SetCursorPos(0, 0);
 }
 
 }  // namespace
@@ -575,8 +739,10 @@ int main(int argc, char** argv) {
     phase("bad input");
     browse_once();
     phase("browse");
-    export_for_current_receivers();
-    phase("export");
+    convert_for_other_receivers();
+    phase("convert for other receivers");
+    status_line_ends_in_an_ellipsis();
+    phase("status line");
     // Escape, as the dialog manager delivers it to the focused field.
     PostMessageA(GetDlgItem(main_window, 1004), WM_KEYDOWN, VK_ESCAPE, 0);
     expect_exit_code_one("Escape");

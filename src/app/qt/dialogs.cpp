@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStringList>
 #include <QTextLayout>
 #include <QUrl>
@@ -29,12 +31,12 @@
 #include <cstdio>
 #include <limits>
 
-#include "zapit/api4_export.h"
 #include "app/drop.h"
 #include "app/output_name.h"
 #include "dispatch/conversion.h"
 #include "convert/messages.h"
 #include "revision/tsid_resolver.h"
+#include "zapit/receiver_conversion.h"
 
 namespace quorvel::qt {
 
@@ -118,6 +120,43 @@ private:
     QString shown_text() const { return QString(text()).replace(u'\n', QChar::LineSeparator); }
 };
 
+// The status line: one line that ends in an ellipsis where its text is wider than the
+// field, the whole text then in its tooltip. The field keeps its place and size, and its
+// text stays whole for whoever reads it.
+class EllipsisLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void set_whole_text(const QString& text) {
+        setText(text);
+        setToolTip(shown_text() == text ? QString() : text);
+    }
+
+    // What fits where QLabel would place it.
+    QString shown_text() const {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, text_area().width());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        style()->drawItemText(&painter, text_area(), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine), palette(),
+                              isEnabled(), shown_text(), foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        set_whole_text(text());
+    }
+
+private:
+    // A framed label indents its text by half an x, from the top as from the left.
+    QRect text_area() const {
+        const int indent = frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') / 2 : 0;
+        return contentsRect().adjusted(indent, indent, 0, 0);
+    }
+};
+
 QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
     const QString text = to_qstring(c.text);
     QWidget* widget = nullptr;
@@ -128,7 +167,10 @@ QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
     case ControlKind::label:
     case ControlKind::sunken_label: {
         // A line of the dialog font is 8 units high.
-        auto* label = c.height >= 16 ? new WrappedLabel(text, parent) : new QLabel(text, parent);
+        QLabel* label = nullptr;
+        if (c.kind == ControlKind::sunken_label) label = new EllipsisLabel(text, parent);
+        else if (c.height >= 16) label = new WrappedLabel(text, parent);
+        else label = new QLabel(text, parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(c.height >= 16);
@@ -142,6 +184,10 @@ QWidget* make_control(const ControlTemplate& c, QWidget* parent) {
         widget = edit;
         break;
     }
+    case ControlKind::drop_down:
+        // Not editable: the user can only choose one of the items its dialog gives it.
+        widget = new QComboBox(parent);
+        break;
     case ControlKind::icon_button:
     case ControlKind::push_button:
     case ControlKind::default_button: {
@@ -266,8 +312,10 @@ TableDialog::TableDialog(const DialogTemplate& layout, QWidget* parent, Qt::Wind
     QWidget* previous_stop = nullptr;
     for (const ControlTemplate& c : layout.controls) {
         QWidget* widget = make_control(c, this);
+        // A drop-down's height in the table reaches over its open list; closed, it is a field.
+        const int height = c.kind == ControlKind::drop_down ? drop_down_closed_height : c.height;
         widget->setGeometry(dialog_x_to_pixels(c.x, base_), dialog_y_to_pixels(c.y, base_),
-                            dialog_x_to_pixels(c.width, base_), dialog_y_to_pixels(c.height, base_));
+                            dialog_x_to_pixels(c.width, base_), dialog_y_to_pixels(height, base_));
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             const int id = c.id;
             connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
@@ -351,6 +399,7 @@ QString TableDialog::control_text(int id) const {
     QWidget* widget = control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* list = qobject_cast<QComboBox*>(widget)) return list->currentText();
     if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
     if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
     return {};
@@ -359,7 +408,13 @@ QString TableDialog::control_text(int id) const {
 void TableDialog::set_control_text(int id, const QString& text) {
     QWidget* widget = control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(text);
+    else if (auto* status = dynamic_cast<EllipsisLabel*>(widget)) status->set_whole_text(text);
     else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(text);
+    else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        // A text that names no item chooses nothing, as the Windows drop-down list does.
+        const int index = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0) list->setCurrentIndex(index);
+    }
     else if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(text);
     else if (auto* box = qobject_cast<QGroupBox*>(widget)) box->setTitle(text);
 }
@@ -392,7 +447,7 @@ MainDialog::MainDialog(QtUi& ui)
     // The Windows program puts the entry into the system menu; here the window manager
     // owns that menu, so a right click on the dialog offers it instead. The action belongs
     // to the dialog as well, so its shortcut works while the menu is closed.
-    export_action_ = new QAction(to_qstring(export_menu_text), this);
+    export_action_ = new QAction(to_qstring(convert_menu_text), this);
     export_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     export_action_->setShortcutContext(Qt::WindowShortcut);
     connect(export_action_, &QAction::triggered, this, [this] { ui_.open_export_dialog(); });
@@ -428,10 +483,12 @@ void MainDialog::command(int id) {
 
 void MainDialog::paintEvent(QPaintEvent* event) {
     TableDialog::paintEvent(event);
+    const std::optional<PixelPoint> place = logo_place(base_units(), width(), height());
+    if (!place) return;
     const QImage logo = load_logo(palette().color(QPalette::Window));
     if (logo.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(QPoint(width() - logo.width() - logo_right_margin, logo_top), logo);
+    painter.drawImage(QPoint(place->x, place->y), logo);
 }
 
 UpdateDialog::UpdateDialog(QtUi& ui, QWidget* owner)
@@ -463,13 +520,16 @@ ExportDialog::ExportDialog(QtUi& ui, QWidget* owner)
                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ui_(ui) {
     setModal(true);
+    auto* formats = static_cast<QComboBox*>(control(export_target_field_id));
+    for (const ReceiverFormat& format : receiver_formats) formats->addItem(to_qstring(format.item));
+    formats->setCurrentIndex(0);
 }
 
 void ExportDialog::command(int id) {
     switch (id) {
-    case export_button:
-        // The dialog stays open: the user may export the same list for another box.
-        run_api4_export(ui_);
+    case convert_button:
+        // The dialog stays open: the user may convert the same list for another box.
+        run_receiver_conversion(ui_);
         break;
     case close_button:
         close();
@@ -496,7 +556,8 @@ void browse_for_export(TableDialog& dialog, int browse_id, const FilteredFileCho
     }
     if (!path) return;
     const std::string folder = to_local(dialog.control_text(export_folder_field_id));
-    for (const FieldFill& fill : export_browse_fills(browse_id, to_local(*path), folder))
+    const bool is_folder = browse_id == export_input_browse && QFileInfo(*path).isDir();
+    for (const FieldFill& fill : export_browse_fills(browse_id, to_local(*path), folder, is_folder))
         dialog.set_control_text(fill.field, to_qstring(fill.text));
 }
 

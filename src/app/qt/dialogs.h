@@ -92,7 +92,7 @@ public:
     explicit MainDialog(QtUi& ui);
 
     // The menu of a right click on the dialog's background, and its one entry, which opens
-    // the export dialog (Ctrl+E as well).
+    // the dialog that converts for other receivers (Ctrl+E as well).
     QMenu* context_menu() const { return context_menu_; }
     QAction* export_action() const { return export_action_; }
 
@@ -119,7 +119,8 @@ private:
     QtUi& ui_;
 };
 
-// Export for current receivers. Built once: what the user typed stays until the program ends.
+// Convert for other receivers (dialog 800). Built once: what the user typed and chose stays
+// until the program ends.
 class ExportDialog : public TableDialog {
 public:
     ExportDialog(QtUi& ui, QWidget* owner);

@@ -1,7 +1,8 @@
 // The native Windows program: dialogs 1000, 900 and 800 from the resources, driven through
-// the same run_conversion and run_api4_export as every other front.
+// the same run_conversion and run_receiver_conversion as every other front.
 #include "app/win32/front.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -11,13 +12,13 @@
 #include <span>
 #include <vector>
 
-#include "zapit/api4_export.h"
 #include "app/dialog_layout.h"
 #include "app/drop.h"
 #include "app/output_name.h"
 #include "convert/control_ids.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
+#include "zapit/receiver_conversion.h"
 
 namespace quorvel::win32 {
 
@@ -81,9 +82,31 @@ void initialise_main_dialog(HWND dialog) {
     for (const ConversionRow& row : conversion_rows) set_button_icon(dialog, row.id, convert_icon_id);
 
     HMENU system_menu = GetSystemMenu(dialog, FALSE);
-    const std::string entry(export_menu_text);
+    const std::string entry(convert_menu_text);
     AppendMenuA(system_menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(system_menu, MF_STRING, export_menu_command, entry.c_str());
+    AppendMenuA(system_menu, MF_STRING, convert_menu_command, entry.c_str());
+
+    // The status line's tooltip: a tool over the line's rectangle on the dialog, since a
+    // label lets the mouse through to its dialog. It has a text only while the line is cut.
+    HWND tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr,
+                                app_instance, nullptr);
+    if (tips) {
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = dialog;
+        tool.uId = status_line_id;
+        GetWindowRect(GetDlgItem(dialog, status_line_id), &tool.rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&tool.rect), 2);
+        tool.lpszText = const_cast<char*>("");
+        SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        // Long paths: the tip wraps at the dialog's width instead of running off the screen.
+        RECT client{};
+        GetClientRect(dialog, &client);
+        SendMessageA(tips, TTM_SETMAXTIPWIDTH, 0, client.right);
+    }
+    the_ui.status_tips = tips;
 }
 
 // The same entry on the dialog's background, where the window manager's menu is out of reach.
@@ -95,11 +118,11 @@ void show_context_menu(HWND dialog, LPARAM where) {
     }
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
-    const std::string entry(export_menu_text);
-    AppendMenuA(menu, MF_STRING, export_menu_command, entry.c_str());
+    const std::string entry(convert_menu_text);
+    AppendMenuA(menu, MF_STRING, convert_menu_command, entry.c_str());
     const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, dialog, nullptr);
     DestroyMenu(menu);
-    if (chosen == export_menu_command) open_export_dialog();
+    if (chosen == convert_menu_command) open_export_dialog();
 }
 
 // Ctrl+E anywhere in the main dialog: a modal dialog's own loop knows no accelerators, but
@@ -109,16 +132,17 @@ LRESULT CALLBACK filter_keys(int code, WPARAM wparam, LPARAM lparam) {
     if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == 'E' &&
         GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && main_dialog &&
         (message->hwnd == main_dialog || GetAncestor(message->hwnd, GA_ROOT) == main_dialog)) {
-        PostMessageA(main_dialog, WM_COMMAND, export_menu_command, 0);
+        PostMessageA(main_dialog, WM_COMMAND, convert_menu_command, 0);
         return 1;
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
-// What the user typed into the export dialog, kept while the program runs.
-constexpr std::array<int, 6> kept_export_fields{export_input_field_id,     export_position_field_id,
-                                                export_satellites_field_id, export_bouquets_field_id,
-                                                export_folder_field_id,     export_result_id};
+// What the user typed and chose in the export dialog, kept while the program runs.
+constexpr std::array<int, 7> kept_export_fields{export_target_field_id,     export_input_field_id,
+                                                export_position_field_id,   export_satellites_field_id,
+                                                export_bouquets_field_id,   export_folder_field_id,
+                                                export_result_id};
 std::array<std::string, kept_export_fields.size()> kept_export_texts;
 
 void keep_export_fields() {
@@ -126,9 +150,27 @@ void keep_export_fields() {
         kept_export_texts[i] = the_ui.field_text(Window::export_dialog, kept_export_fields[i]);
 }
 
-void restore_export_fields(HWND dialog) {
-    for (std::size_t i = 0; i < kept_export_fields.size(); ++i)
-        SetDlgItemTextA(dialog, kept_export_fields[i], kept_export_texts[i].c_str());
+// The drop-down takes no text; it chooses the item that has it.
+void choose_item(HWND list, const std::string& text) {
+    const LRESULT index = SendMessageA(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(text.c_str()));
+    if (index != CB_ERR) SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void initialise_export_dialog(HWND dialog) {
+    HWND formats = GetDlgItem(dialog, export_target_field_id);
+    for (const ReceiverFormat& format : receiver_formats) {
+        const std::string item(format.item);
+        SendMessageA(formats, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+    SendMessageA(formats, CB_SETCURSEL, 0, 0);
+    for (std::size_t i = 0; i < kept_export_fields.size(); ++i) {
+        if (kept_export_fields[i] == export_target_field_id) {
+            if (!kept_export_texts[i].empty()) choose_item(formats, kept_export_texts[i]);
+        } else {
+            SetDlgItemTextA(dialog, kept_export_fields[i], kept_export_texts[i].c_str());
+        }
+    }
 }
 
 // The folder picker starts at the folder it is handed, so the likely choice is one click.
@@ -170,8 +212,12 @@ void browse_for_export(HWND dialog, int browse_id) {
         chosen = choose_file(dialog, browse_id == export_input_browse ? input_filters : xml_filters);
     }
     if (!chosen) return;
+    const DWORD attributes = GetFileAttributesA(chosen->c_str());
+    const bool is_folder = browse_id == export_input_browse && attributes != INVALID_FILE_ATTRIBUTES &&
+                           (attributes & FILE_ATTRIBUTE_DIRECTORY);
     for (const FieldFill& fill : export_browse_fills(browse_id, *chosen,
-                                                     the_ui.field_text(Window::export_dialog, export_folder_field_id)))
+                                                     the_ui.field_text(Window::export_dialog, export_folder_field_id),
+                                                     is_folder))
         SetDlgItemTextA(dialog, fill.field, fill.text.c_str());
 }
 
@@ -231,13 +277,13 @@ INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
     case WM_COMMAND: {
         const int id = LOWORD(wparam);
         if (id == IDCANCEL) PostMessageA(dialog, WM_CLOSE, 0, 0);
-        else if (id == export_menu_command) open_export_dialog();
+        else if (id == convert_menu_command) open_export_dialog();
         else if (is_browse_button(id)) browse_for_input(dialog, id);
         else if (is_convert_button(id)) run_conversion(the_ui, id);
         return 0;
     }
     case WM_SYSCOMMAND:
-        if ((wparam & 0xFFF0) != export_menu_command) return 0;
+        if ((wparam & 0xFFF0) != convert_menu_command) return 0;
         open_export_dialog();
         return 1;
     case WM_CONTEXTMENU:
@@ -298,7 +344,7 @@ INT_PTR CALLBACK export_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LP
         the_ui.export_dialog = dialog;
         for (int id : {export_input_browse, export_satellites_browse, export_bouquets_browse, export_folder_browse})
             set_button_icon(dialog, id, browse_icon_id);
-        restore_export_fields(dialog);
+        initialise_export_dialog(dialog);
         DragAcceptFiles(dialog, TRUE);
         return 1;
     case WM_DROPFILES:
@@ -306,8 +352,8 @@ INT_PTR CALLBACK export_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LP
         return 1;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
-        case export_button:
-            run_api4_export(the_ui);
+        case convert_button:
+            run_receiver_conversion(the_ui);
             return 1;
         case close_button:  // also Escape
             PostMessageA(dialog, WM_CLOSE, 0, 0);
@@ -359,22 +405,8 @@ std::optional<std::string> choose_file(HWND owner, const std::string& filters) {
 int paint_logo(HWND dialog) {
     RECT client{};
     GetClientRect(dialog, &client);
-    // The logo belongs in the status line's strip, below the lowest group of fields. That
-    // strip grows with the dialog's font and so with the dpi: a fixed pixel row would put
-    // the logo over the last row of fields at 150 %. Where the strip is lower than the logo
-    // (small fonts, as at 100 %), it is left out, as the fixed row left it out there: half a
-    // logo cut by the window's edge looks broken, and drawn higher it would lose its top to
-    // the group box, which paints after it. Top and height are mapped each on its own, as the
-    // dialog manager places the group box.
-    int y = 0;
-    for (const ControlTemplate& control : main_dialog_template().controls) {
-        if (control.kind != ControlKind::group_box) continue;
-        RECT group{control.x, control.y, control.width, control.height};
-        MapDialogRect(dialog, &group);
-        if (group.top + group.bottom > y) y = group.top + group.bottom;
-    }
-    if (y + logo_height > client.bottom) return 0;
-
+    const std::optional<PixelPoint> place = logo_place(base_units_of(dialog), client.right, client.bottom);
+    if (!place) return 0;
     HDC target = GetDC(dialog);
     if (!target) return 0;
     auto* bitmap = static_cast<HBITMAP>(LoadImageA(app_instance, MAKEINTRESOURCEA(logo_bitmap_id), IMAGE_BITMAP,
@@ -392,9 +424,8 @@ int paint_logo(HWND dialog) {
         ReleaseDC(dialog, target);
         return 0;
     }
-    const int x = client.right - size.bmWidth - logo_right_margin;
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(target, x, y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCCOPY);
+    BitBlt(target, place->x, place->y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
     DeleteDC(memory);
     DeleteObject(bitmap);
@@ -438,14 +469,43 @@ void Win32Ui::set_field_text(Window which, int control_id, std::string_view text
     HWND dialog = window(which);
     if (!dialog) return;
     const std::string terminated(text);
+    if (which == Window::export_dialog && control_id == export_target_field_id) {
+        choose_item(GetDlgItem(dialog, control_id), terminated);
+        return;
+    }
     SetDlgItemTextA(dialog, control_id, terminated.c_str());
     if (which == Window::main_dialog && control_id == status_line_id) {
+        update_status_tip(dialog, terminated);
         const DWORD now = GetTickCount();
         if (now - last_status_paint_ >= status_paint_interval_ms) {
             last_status_paint_ = now;
             UpdateWindow(GetDlgItem(dialog, control_id));
         }
     }
+}
+
+// A label that ends its text in an ellipsis keeps the whole text, so the tooltip is the way to
+// read it; it shows only while the text is wider than the line.
+void Win32Ui::update_status_tip(HWND dialog, const std::string& text) {
+    HWND line = GetDlgItem(dialog, status_line_id);
+    if (!status_tips || !line) return;
+    RECT room{};
+    GetClientRect(line, &room);
+    RECT needed = room;
+    if (HDC context = GetDC(line)) {
+        HGDIOBJ font = SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(line, WM_GETFONT, 0, 0)));
+        DrawTextA(context, text.c_str(), static_cast<int>(text.size()), &needed,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+        SelectObject(context, font);
+        ReleaseDC(line, context);
+    }
+    const bool cut = needed.right - needed.left > room.right - room.left;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = dialog;
+    tool.uId = status_line_id;
+    tool.lpszText = const_cast<char*>(cut ? text.c_str() : "");
+    SendMessageA(status_tips, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Win32Ui::show_message(std::string_view text, MessageIcon icon) {

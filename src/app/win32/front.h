@@ -33,8 +33,7 @@ std::optional<std::string> choose_file(HWND owner, const std::string& filters);
 // browse_id - 1 and its suggested output name into control browse_id + 2.
 void browse_for_input(HWND dialog, int browse_id);
 
-// Draws bitmap 111 into the dialog's client area, 10 pixels from its right edge, just below
-// the lowest group box. Always 0.
+// Draws bitmap 111 into the dialog's client area where logo_place puts it. Always 0.
 int paint_logo(HWND dialog);
 
 // Shows dialog 1000 until it ends; the process's exit code, which is always 1.
@@ -51,9 +50,11 @@ public:
 
     HWND update_dialog = nullptr;  // while it is open
     HWND export_dialog = nullptr;  // while it is open
+    HWND status_tips = nullptr;    // the tooltip of the main dialog's status line
 
 private:
     HWND window(Window which) const;
+    void update_status_tip(HWND dialog, const std::string& text);
     DWORD last_status_paint_ = 0;
 };
 

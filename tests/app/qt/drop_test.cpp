@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(ui.main_text(1012), QString());
     }
 
-    void theExportDialogTakesFilesAndAFolderOnTheirRows() {
+    void theConvertDialogTakesFilesAndFoldersOnTheirRows() {
         TempDir dir;
         const std::string list = dir.path("sat.dvb");
         const std::string bouquets = dir.path("bouquets.xml");
@@ -167,7 +167,15 @@ private slots:
 
         QVERIFY(!drag_onto(e, centre_of(e, export_position_field_id), *files({q(list)})).taken_over);
         QCOMPARE(e.control_text(export_position_field_id), QString());
+        QVERIFY(!drag_onto(e, centre_of(e, export_target_field_id), *files({q(list)})).taken_over);
+        QCOMPARE(e.control_text(export_target_field_id), QString("api 4 (current receivers)"));
         QCOMPARE(e.control_text(export_result_id), QString());
+
+        // A receiver's settings folder on the input: the input, and an empty output folder.
+        e.set_control_text(export_folder_field_id, QString());
+        QVERIFY(drag_onto(e, centre_of(e, export_input_field_id), *files({q(dir.path("box"))})).dropped);
+        QCOMPARE(e.control_text(export_input_field_id), q(dir.path("box")));
+        QCOMPARE(e.control_text(export_folder_field_id), q(dir.path("box")));
         QVERIFY(ui.boxes.empty());
     }
 

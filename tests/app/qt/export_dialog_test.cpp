@@ -1,4 +1,7 @@
-// The export dialog as the user reaches and works it: menu, Ctrl+E, controls, browse, export.
+// The dialog that converts for other receivers as the user reaches and works it: menu,
+// Ctrl+E, controls, the receiver format, browse, convert.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -6,8 +9,10 @@
 #include <QMenu>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/qt/dialogs.h"
 #include "convert/messages.h"
@@ -46,23 +51,25 @@ const std::string satellites =
 
 // Dialog 800 in creation order, in pixels for 6 x 12 base units.
 const std::vector<Expected> expected_export_controls = {
-    {811, Kind::label, 11, 14, 143, 12, "DVB list or services.xml"},  // 7, 9, 95 x 8
-    {801, Kind::edit, 158, 11, 225, 18, ""},                          // 105, 7, 150 x 12
-    {802, Kind::icon_button, 390, 11, 23, 18, ""},                    // 260, 7, 15 x 12
-    {812, Kind::label, 11, 38, 143, 12, "Position (19.2E, 30.0W)"},   // 7, 25
-    {803, Kind::edit, 158, 35, 75, 18, ""},                           // 105, 23, 50 x 12
-    {813, Kind::label, 11, 62, 143, 12, "satellites.xml (optional)"}, // 7, 41
-    {804, Kind::edit, 158, 59, 225, 18, ""},                          // 105, 39
-    {805, Kind::icon_button, 390, 59, 23, 18, ""},                    // 260, 39
-    {814, Kind::label, 11, 86, 143, 12, "bouquets.xml (optional)"},   // 7, 57
-    {806, Kind::edit, 158, 83, 225, 18, ""},                          // 105, 55
-    {807, Kind::icon_button, 390, 83, 23, 18, ""},                    // 260, 55
-    {815, Kind::label, 11, 110, 143, 12, "Output folder"},            // 7, 73
-    {808, Kind::edit, 158, 107, 225, 18, ""},                         // 105, 71
-    {809, Kind::icon_button, 390, 107, 23, 18, ""},                   // 260, 71
-    {810, Kind::label, 11, 131, 402, 24, ""},                         // 7, 87, 268 x 16
-    {1, Kind::default_button, 255, 164, 75, 21, "Export"},            // 170, 109, 50 x 14
-    {2, Kind::button, 338, 164, 75, 21, "Close"},                     // 225, 109, 50 x 14
+    {817, Kind::label, 11, 14, 143, 12, "Receiver format"},           // 7, 9, 95 x 8
+    {816, Kind::drop_down, 158, 11, 225, 18, "api 4 (current receivers)"},  // 105, 7, 150 x 12 closed
+    {811, Kind::label, 11, 38, 143, 12, "DVB list or services.xml"},  // 7, 25
+    {801, Kind::edit, 158, 35, 225, 18, ""},                          // 105, 23, 150 x 12
+    {802, Kind::icon_button, 390, 35, 23, 18, ""},                    // 260, 23, 15 x 12
+    {812, Kind::label, 11, 62, 143, 12, "Position (19.2E, 30.0W)"},   // 7, 41
+    {803, Kind::edit, 158, 59, 75, 18, ""},                           // 105, 39, 50 x 12
+    {813, Kind::label, 11, 86, 143, 12, "satellites.xml (optional)"}, // 7, 57
+    {804, Kind::edit, 158, 83, 225, 18, ""},                          // 105, 55
+    {805, Kind::icon_button, 390, 83, 23, 18, ""},                    // 260, 55
+    {814, Kind::label, 11, 110, 143, 12, "Bouquets file (optional)"}, // 7, 73
+    {806, Kind::edit, 158, 107, 225, 18, ""},                         // 105, 71
+    {807, Kind::icon_button, 390, 107, 23, 18, ""},                   // 260, 71
+    {815, Kind::label, 11, 134, 143, 12, "Output folder"},            // 7, 89
+    {808, Kind::edit, 158, 131, 225, 18, ""},                         // 105, 87
+    {809, Kind::icon_button, 390, 131, 23, 18, ""},                   // 260, 87
+    {810, Kind::label, 11, 155, 402, 24, ""},                         // 7, 103, 268 x 16
+    {1, Kind::default_button, 255, 188, 75, 21, "Convert"},           // 170, 125, 50 x 14
+    {2, Kind::button, 338, 188, 75, 21, "Close"},                     // 225, 125, 50 x 14
 };
 
 MainDialog& show_main(ScriptedUi& ui) {
@@ -72,7 +79,7 @@ MainDialog& show_main(ScriptedUi& ui) {
     return d;
 }
 
-// Opens the export dialog with the keyboard, as most tests here need it open.
+// Opens dialog 800 with the keyboard, as most tests here need it open.
 ExportDialog* open_by_keyboard(ScriptedUi& ui) {
     MainDialog& d = show_main(ui);
     if (!QTest::qWaitForWindowActive(&d)) return nullptr;
@@ -97,6 +104,61 @@ void type_into(ExportDialog& d, int id, const std::string& text) {
 void right_click(QWidget* target, QPoint at) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &event);
+}
+
+// Opens dialog 800 through the main dialog's context menu, as the mouse user does.
+ExportDialog* open_by_menu(ScriptedUi& ui) {
+    MainDialog& main = ui.main_dialog();
+    main.show();
+    main.activateWindow();
+    if (!QTest::qWaitForWindowActive(&main)) return nullptr;
+    right_click(&main, QPoint(main.width() - 20, main.height() - 5));
+    if (!main.context_menu()->isVisible()) return nullptr;
+    QTest::mouseClick(main.context_menu(), Qt::LeftButton, {},
+                      main.context_menu()->actionGeometry(main.export_action()).center());
+    ExportDialog* dialog = ui.export_dialog();
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog)) return nullptr;
+    return dialog;
+}
+
+// Picks a receiver format with the mouse: the drop-down opens, the item is clicked.
+void choose_format(ExportDialog& d, std::string_view item) {
+    auto* list = qobject_cast<QComboBox*>(d.control(export_target_field_id));
+    QVERIFY(list);
+    QTest::mouseClick(list, Qt::LeftButton);
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, q(item), 1,
+                                                       Qt::MatchExactly);
+    QCOMPARE(found.size(), qsizetype(1));
+    // The open list takes no click as quick as a double click's second half, so that the
+    // release of the opening click chooses nothing; a user takes longer.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found.first()).center());
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(d.control_text(export_target_field_id), q(item));
+}
+
+std::string_view item_of(Generation generation) {
+    for (const ReceiverFormat& format : receiver_formats)
+        if (format.generation == generation) return format.item;
+    return {};
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The window's folder holds the files quorvel-cli convert wrote, byte for byte.
+void compare_folders(const std::string& window, const std::string& cli) {
+    const std::vector<std::string> names = names_in(cli);
+    QVERIFY(!names.empty());
+    QCOMPARE(names_in(window), names);
+    for (const std::string& name : names)
+        QVERIFY2(read_file(window + "/" + name) == read_file(cli + "/" + name), name.c_str());
 }
 
 // A label's text, longer than the label is wide, shows in full on its lines: drawn twice
@@ -156,7 +218,7 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), qsizetype(1));
         QAction* entry = menu->actions().first();
-        QCOMPARE(entry->text(), q(export_menu_text));
+        QCOMPARE(entry->text(), q(convert_menu_text));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         QVERIFY(!ui.export_dialog());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
@@ -203,13 +265,39 @@ private slots:
         ExportDialog* d = open_by_keyboard(ui);
         QVERIFY(d);
         check_controls(*d, expected_export_controls);
-        QCOMPARE(d->windowTitle(), QString("Export for current receivers (api 4)"));
-        QCOMPARE(d->size(), QSize(423, 194));  // 282 x 129 units
+        QCOMPARE(d->windowTitle(), QString("Convert for other receivers"));
+        QCOMPARE(d->size(), QSize(423, 218));  // 282 x 145 units
         QCOMPARE(d->minimumSize(), d->maximumSize());
         QCOMPARE(d->font().family(), QString("Arial"));
         QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
         QTRY_VERIFY(QApplication::focusWidget() != nullptr);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QString("801"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("816"));
+
+        // The drop-down offers the formats in their order and takes no typing.
+        auto* list = qobject_cast<QComboBox*>(d->control(export_target_field_id));
+        QVERIFY(list && !list->isEditable());
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+        QCOMPARE(items, QStringList({"api 4 (current receivers)", "api 3", "api 2", "new layout (api 1)", "old layout"}));
+        QTest::keyClicks(list, "xyz");
+        QCOMPARE(list->currentIndex(), 0);
+    }
+
+    // The core reads the drop-down as its item's text and chooses an item by its text; a
+    // text that names no item chooses nothing.
+    void receiverFormatReadsAndChoosesByItemText() {
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        QCOMPARE(ui.field_text(Window::export_dialog, export_target_field_id), std::string("api 4 (current receivers)"));
+        ui.set_field_text(Window::export_dialog, export_target_field_id, "api 2");
+        QCOMPARE(ui.field_text(Window::export_dialog, export_target_field_id), std::string("api 2"));
+        for (const char* unknown : {"api 5", "API 2", "", "old"}) {
+            ui.set_field_text(Window::export_dialog, export_target_field_id, unknown);
+            QCOMPARE(ui.field_text(Window::export_dialog, export_target_field_id), std::string("api 2"));
+        }
+        choose_format(*d, "old layout");
+        QCOMPARE(ui.field_text(Window::export_dialog, export_target_field_id), std::string("old layout"));
     }
 
     void exportWritesWhatTheCommandLineWrites_data() {
@@ -236,8 +324,8 @@ private slots:
         if (with_extras)
             extras = " --satellites " + quoted(dir.path("satellites.xml")) + " --bouquets " +
                      quoted(dir.path("bouquets.xml"));
-        const auto cli = run_cli(dir, "api4 --position 19.2E" + extras + " " + quoted(sample_list) + " " +
-                                          quoted(dir.path("cli")));
+        const auto cli = run_cli(dir, "convert --to api4 --position 19.2E" + extras + " " + quoted(sample_list) +
+                                          " " + quoted(dir.path("cli")));
         QCOMPARE(cli.exit_code, 0);
         QVERIFY(!cli.out.empty() && cli.out.back() == '\n');
         const QString summary = q(cli.out.substr(0, cli.out.size() - 1));
@@ -268,6 +356,50 @@ private slots:
         QVERIFY(d->isVisible());
 
         if (with_extras) check_wraps_within(*d, 810);
+    }
+
+    // An api 4 services.xml with its ubouquets.xml, made by the command line, converted in the
+    // window for the new layout and for the old one: the same files as quorvel-cli convert
+    // writes, the same count line in the dialog and on the status line.
+    void api4ConvertsToEveryOlderLayoutAsTheCommandLineDoes_data() {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("cli_name");
+        QTest::newRow("new layout") << int(Generation::new_layout) << "new";
+        QTest::newRow("old layout") << int(Generation::old_layout) << "old";
+    }
+
+    void api4ConvertsToEveryOlderLayoutAsTheCommandLineDoes() {
+        QFETCH(int, target);
+        QFETCH(QString, cli_name);
+        TempDir dir;
+        write_file(dir.path("satellites.xml"), satellites);
+        write_file(dir.path("bouquets.xml"), old_bouquets);
+        for (const char* folder : {"api4", "cli", "window"}) std::filesystem::create_directory(dir.path(folder));
+        const auto made = run_cli(dir, "api4 --position 19.2E --satellites " + quoted(dir.path("satellites.xml")) +
+                                           " --bouquets " + quoted(dir.path("bouquets.xml")) + " " +
+                                           quoted(sample_list) + " " + quoted(dir.path("api4")));
+        QCOMPARE(made.exit_code, 0);
+        const std::string services = dir.path("api4/services.xml"), bouquets = dir.path("api4/ubouquets.xml");
+        const auto cli = run_cli(dir, "convert --to " + cli_name.toStdString() + " --bouquets " + quoted(bouquets) +
+                                          " " + quoted(services) + " " + quoted(dir.path("cli")));
+        QVERIFY2(cli.exit_code == 0, cli.err.c_str());
+        QVERIFY(!cli.out.empty() && cli.out.back() == '\n');
+        const QString summary = q(cli.out.substr(0, cli.out.size() - 1));
+
+        ScriptedUi ui;
+        ExportDialog* d = open_by_menu(ui);
+        QVERIFY(d);
+        choose_format(*d, item_of(Generation(target)));
+        type_into(*d, 801, services);
+        type_into(*d, 806, bouquets);
+        type_into(*d, 808, dir.path("window"));
+        click(*d, 1);
+
+        QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
+        compare_folders(dir.path("window"), dir.path("cli"));
+        QCOMPARE(d->control_text(810), summary);
+        QCOMPARE(ui.main_text(1035), summary);
+        QVERIFY(d->isVisible());
     }
 
     void errorBoxBelongsToTheExportDialogWhileItIsOpen() {
@@ -318,6 +450,10 @@ private slots:
                                   << QStringList{"i", "s", "/in/bouquets.xml", "/box"};
         QTest::newRow("folder") << 809 << "/box" << "/media/receiver" << QStringList{"folder"}
                                 << QStringList{"i", "s", "b", "/media/receiver"};
+        // A receiver's settings folder as the input is also where its files go.
+        const QString settings = QDir::toNativeSeparators(QDir::tempPath());
+        QTest::newRow("input, a settings folder") << 802 << "" << settings << input
+                                                  << QStringList{settings, "s", "b", settings};
     }
 
     void browseButtonsFillTheirFields() {
@@ -415,6 +551,7 @@ private slots:
         QVERIFY(d);
         const int fields[] = {801, 803, 804, 806, 808};
         for (int id : fields) type_into(*d, id, "typed " + std::to_string(id));
+        choose_format(*d, "api 2");
         QCOMPARE(ui.field_text(Window::export_dialog, 803), std::string("typed 803"));
 
         if (how == "close") click(*d, 2);
@@ -439,6 +576,7 @@ private slots:
         QCOMPARE(ui.export_dialog(), d);
         QVERIFY(d->isVisible());
         for (int id : fields) QCOMPARE(d->control_text(id), q("typed " + std::to_string(id)));
+        QCOMPARE(d->control_text(export_target_field_id), QString("api 2"));
     }
 };
 

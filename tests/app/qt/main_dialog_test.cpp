@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include "app/qt/dialogs.h"
@@ -384,33 +385,103 @@ private slots:
         QCOMPARE(QImage(":/quorvel/logo111.bmp").format(), QImage::Format_Indexed8);
     }
 
-    void logoIsPaintedAtItsPlaceOnTheFaceColour() {
+    // Every run at 96 dpi, and once more with the font at 144 dpi (QT_FONT_DPI, scaling
+    // off, as a desktop set to 150 % gives it): the logo lies whole right below the lowest
+    // group box, right-aligned, clear of every control; where the strip below the boxes is
+    // lower than the logo it is not drawn at all.
+    void logoSitsBelowTheLowestGroupBoxOrNowhere() {
         ScriptedUi ui;
         MainDialog& d = ui.main_dialog();
-        // The logo's place is in pixels while the dialog's size follows its font: with a
-        // small font the logo lies below the client area, so the dialog is made tall
-        // enough here to show all of it.
-        d.setFixedSize(d.width() + 7, 300);
+        const int dpi = qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI") : 96;
+        QCOMPARE(d.font().pixelSize(), mul_div(8, dpi, 72));
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         const QImage shot = d.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage raw = QImage(":/quorvel/logo111.bmp").convertToFormat(QImage::Format_RGB32);
-        const QColor face = d.palette().color(QPalette::Window);
-        const int left = d.width() - 139 - 10;
-        const int top = 240;
-        int compared = 0, ink = 0;
-        for (int y = 0; y < 35; ++y) {
-            for (int x = 0; x < 139; ++x) {
-                const QRgb want = raw.pixel(x, y) == raw.pixel(0, 0) ? face.rgb() : raw.pixel(x, y);
-                QCOMPARE(QColor(shot.pixel(left + x, top + y)), QColor(want));
-                ++compared;
-                if (raw.pixel(x, y) != raw.pixel(0, 0)) ++ink;
-            }
+        QCOMPARE(shot.size(), d.size());
+        const QImage logo = load_logo(d.palette().color(QPalette::Window));
+        QCOMPARE(logo.size(), QSize(logo_width, logo_height));
+
+        auto matches_at = [&](int left, int top) {
+            for (int y = 0; y < logo.height(); ++y)
+                for (int x = 0; x < logo.width(); ++x)
+                    if (shot.pixel(left + x, top + y) != logo.pixel(x, y)) return false;
+            return true;
+        };
+        QList<QPoint> found;
+        for (int top = 0; top + logo.height() <= shot.height(); ++top)
+            for (int left = 0; left + logo.width() <= shot.width(); ++left)
+                if (matches_at(left, top)) found << QPoint(left, top);
+
+        int boxes_bottom = 0;
+        for (QGroupBox* box : d.findChildren<QGroupBox*>()) boxes_bottom = std::max(boxes_bottom, box->geometry().bottom() + 1);
+        if (dpi == 96) {
+            QVERIFY(boxes_bottom + logo_height > d.height());
+            QCOMPARE(found.size(), qsizetype(0));
+            return;
         }
-        QCOMPARE(compared, 139 * 35);
-        QVERIFY(ink > 0);
-        // Nothing of the logo one pixel further right: the margin is face colour.
-        QCOMPARE(QColor(shot.pixel(left + 139, top + 1)), face);
+        QCOMPARE(found.size(), qsizetype(1));
+        const QRect place(found.first(), logo.size());
+        QCOMPARE(place.top(), boxes_bottom);
+        QCOMPARE(place.right() + 1, d.width() - 10);
+        QVERIFY(d.rect().contains(place));
+        for (QWidget* control : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!control->isWindow() && !qobject_cast<QGroupBox*>(control))
+                QVERIFY2(!control->geometry().intersects(place), qPrintable(control->objectName()));
+    }
+
+    // The status line keeps its place and size: a longer text ends in an ellipsis and is
+    // whole in the line's tooltip; one that fits has no tooltip. The core reads it whole.
+    void longStatusEndsInAnEllipsisWithTheWholeTextAsTooltip() {
+        ScriptedUi ui;
+        MainDialog& d = ui.main_dialog();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* line = qobject_cast<QLabel*>(d.control(1035));
+        QVERIFY(line);
+        const QRect place = line->geometry();
+        auto picture = [&] { return line->grab().toImage(); };
+
+        const QString long_text =
+            "api 4: 1 satellite, 6 transponders, 40 channels, 2 bouquets with 41 channels written, 1 not found.";
+        const QString short_text = "40 channels written.";
+        ui.set_field_text(Window::main_dialog, 1035, short_text.toStdString());
+        QCOMPARE(line->toolTip(), QString());
+        ui.set_field_text(Window::main_dialog, 1035, long_text.toStdString());
+        QCOMPARE(ui.field_text(Window::main_dialog, 1035), long_text.toStdString());
+        QCOMPARE(line->toolTip(), long_text);
+        QCOMPARE(line->geometry(), place);
+
+        // Drawn as the text cut where it fits, with an ellipsis: the same pixels as that
+        // shorter text, which fits and so has no tooltip.
+        const QImage cut = picture();
+        const int indent = line->fontMetrics().horizontalAdvance(u'x') / 2;
+        const QString elided = line->fontMetrics().elidedText(long_text, Qt::ElideRight,
+                                                              line->contentsRect().width() - indent);
+        QVERIFY(indent > 0);
+        QVERIFY(elided.endsWith(QChar(0x2026)));
+        QVERIFY(elided.size() > 10);
+        QVERIFY(long_text.startsWith(elided.chopped(1)));
+        ui.set_field_text(Window::main_dialog, 1035, elided.toStdString());
+        QCOMPARE(line->toolTip(), QString());
+        QCOMPARE(picture(), cut);
+        // And the short text is drawn where QLabel draws it.
+        ui.set_field_text(Window::main_dialog, 1035, short_text.toStdString());
+        QWidget holder;
+        holder.setPalette(d.palette());
+        auto* plain = new QLabel(short_text, &holder);
+        plain->setFont(line->font());
+        plain->setFrameStyle(line->frameStyle());
+        plain->setAlignment(line->alignment());
+        plain->setGeometry(QRect(QPoint(0, 0), line->size()));
+        QCOMPARE(plain->grab().toImage(), picture());
+
+        // The tooltip shows on hovering the line.
+        ui.set_field_text(Window::main_dialog, 1035, long_text.toStdString());
+        QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), line->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(line, &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), long_text);
+        QToolTip::hideText();
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +23,7 @@
 
 namespace quorvel::qt::testing {
 
-enum class Kind { group, label, sunken, edit, icon_button, button, default_button, other };
+enum class Kind { group, label, sunken, edit, drop_down, icon_button, button, default_button, other };
 
 struct Expected {
     int id;
@@ -44,6 +45,7 @@ inline Kind kind_of(QWidget* w) {
         return label->frameShadow() == QFrame::Sunken && label->frameShape() != QFrame::NoFrame ? Kind::sunken
                                                                                                   : Kind::label;
     if (qobject_cast<QLineEdit*>(w)) return Kind::edit;
+    if (auto* list = qobject_cast<QComboBox*>(w)) return list->isEditable() ? Kind::other : Kind::drop_down;
     if (auto* button = qobject_cast<QPushButton*>(w)) {
         if (button->isDefault()) return Kind::default_button;
         return button->text().isEmpty() && !button->icon().isNull() ? Kind::icon_button : Kind::button;
@@ -55,6 +57,7 @@ inline QString text_of(QWidget* w) {
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
     if (auto* b = qobject_cast<QPushButton*>(w)) return b->text();
     return "?";
 }
@@ -78,7 +81,7 @@ inline void check_controls(TableDialog& dialog, const std::vector<Expected>& exp
         QVERIFY2(kind_of(w) == e.kind, qPrintable(where + " has the wrong kind"));
         QCOMPARE(text_of(w), QString(e.text));
         QCOMPARE(w->geometry(), QRect(e.x, e.y, e.w, e.h));
-        const bool stop = e.kind == Kind::edit || e.kind == Kind::icon_button || e.kind == Kind::button ||
+        const bool stop = e.kind == Kind::edit || e.kind == Kind::drop_down || e.kind == Kind::icon_button || e.kind == Kind::button ||
                           e.kind == Kind::default_button;
         QCOMPARE(bool(w->focusPolicy() & Qt::TabFocus), stop);
         if (stop) tab_stops << w;
