@@ -328,7 +328,10 @@ TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnTrickyInput) {
 
 TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnGeneratedInput) {
     std::mt19937 random(20261212);
-    const std::vector<std::string> ids = {"1", "2", "6d66", "6D66"};
+    // Ids that end before, at and past the eighth byte behind "SERVICE_ID=", with zero bytes
+    // where a shorter one ends: the index settles most comparisons on those eight bytes.
+    const std::vector<std::string> ids = {"1", "2", "6d66", "6D66", "", std::string("1\0", 2), "12345", "1234567",
+                                          "12345678"};
     // Names that are the beginnings of others, and names holding the words of a key, which
     // cut the key short or give a services line a second place where a key may begin.
     const std::vector<std::string> names = {"A",           "a",           "\x84", "\x8e", "A ", "serviceID", "",
@@ -365,6 +368,29 @@ TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnGeneratedInput) {
         expect_same_as_literal_scan(services, bouquets, "round " + std::to_string(round));
         if (HasFailure()) break;
     }
+}
+
+TEST(TsidResolver, IndexAnswersAsTheFileOrderScanOnALargeFile) {
+    // Big enough that the index and the bouquets outgrow their first blocks: thousands of
+    // channels, each id on several transponders in varying letter case, and a bouquets
+    // file of a few megabytes whose lookups land all over the services file.
+    std::string services = declaration + "<zapit>\n";
+    for (int transponder = 0; transponder < 600; ++transponder) {
+        services += format_text("<transponder id=\"%04x\" onid=\"0001\">\n", transponder + 1);
+        for (int channel = 0; channel < 10; ++channel) {
+            const int id = (transponder * 7 + channel) % 2500;
+            services += format_text(transponder % 3 ? "<channel service_id=\"%04x\" name=\"Channel %d\"/>\n"
+                                                    : "<channel SERVICE_ID=\"%04X\" NAME=\"CHANNEL %d\"/>\n",
+                                    id, id % 900);
+        }
+    }
+    std::string bouquets = "<zapit>\r\n";
+    for (int entry = 0; entry < 200; ++entry) {
+        const int id = entry * 37 % 2600;
+        bouquets += format_text("<channel serviceID=\"%04x\" name=\"channel %d\" tsid=\"????\"/>\r\n", id, id % 900);
+        bouquets += std::string(16000, ' ') + "\r\n";
+    }
+    expect_same_as_literal_scan(services, bouquets + "</zapit>\r\n", "large");
 }
 
 }  // namespace
