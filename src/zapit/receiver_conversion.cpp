@@ -205,8 +205,10 @@ void count_written(const ChannelModel& model, const GenerationTable& table, Rece
                           : network.kind == NetworkKind::terrestrial ? !table.terrestrial.name.empty()
                                                                        : !table.cable.name.empty();
         if (!held) {
-            ++(network.kind == NetworkKind::terrestrial ? counts.terrestrial_left_out : counts.cable_left_out);
-            counts.transponders_left_out += static_cast<int>(network.transponder_count);
+            const bool terrestrial = network.kind == NetworkKind::terrestrial;
+            ++(terrestrial ? counts.terrestrial_left_out : counts.cable_left_out);
+            (terrestrial ? counts.terrestrial_transponders_left_out : counts.cable_transponders_left_out) +=
+                static_cast<int>(network.transponder_count);
             continue;
         }
         ++(network.kind == NetworkKind::sat ? counts.satellites
@@ -269,10 +271,13 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
                 std::to_string(counts.unmatched_entries) + " not found in services)";
     text += " written";
     std::vector<std::string> left_out;
+    // Each kind with its own transponders, so that no count reads as another kind's.
     if (counts.terrestrial_left_out)
-        left_out.push_back(counted(counts.terrestrial_left_out, "terrestrial network", "terrestrial networks"));
-    if (counts.cable_left_out) left_out.push_back(counted(counts.cable_left_out, "cable network", "cable networks"));
-    if (!left_out.empty()) left_out.back() += " (" + counted(counts.transponders_left_out, "transponder", "transponders") + ")";
+        left_out.push_back(counted(counts.terrestrial_left_out, "terrestrial network", "terrestrial networks") + " (" +
+                           counted(counts.terrestrial_transponders_left_out, "transponder", "transponders") + ")");
+    if (counts.cable_left_out)
+        left_out.push_back(counted(counts.cable_left_out, "cable network", "cable networks") + " (" +
+                           counted(counts.cable_transponders_left_out, "transponder", "transponders") + ")");
     if (counts.pids_left_out) left_out.push_back("the pids of " + counted(counts.pids_left_out, "channel", "channels"));
     for (std::size_t i = 0; i < left_out.size(); ++i) text += (i == 0 ? "; " : ", ") + left_out[i];
     if (!left_out.empty()) text += " left out";

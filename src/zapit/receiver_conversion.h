@@ -37,7 +37,8 @@ struct ReceiverCounts {
     int networks_left_out = 0;
     int terrestrial_left_out = 0;
     int cable_left_out = 0;
-    int transponders_left_out = 0;
+    int terrestrial_transponders_left_out = 0;
+    int cable_transponders_left_out = 0;
     int pids_left_out = 0;  // channels whose pids the target cannot hold
 };
 

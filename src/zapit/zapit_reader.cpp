@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "channellist/channel_list.h"
 #include "channellist/channel_record.h"
@@ -437,6 +438,7 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
         error = format_text("ERROR:\r\n\r\n'%s' is empty.", name().c_str());
         return false;
     }
+    const std::size_t first_transponder = model_.transponders.size();
     xmlInitParser();
     xmlSAXHandler handler{};
     handler.initialized = XML_SAX2_MAGIC;
@@ -473,23 +475,26 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
         return false;
     }
     file.content = content_.value_or(ZapitContent::services);
+    // Only this file's transponders: the model may already hold a services file's, whose
+    // codes were mapped by that file's own generation.
+    const std::span<Transponder> own = std::span(model_.transponders).subspan(first_transponder);
     if (table_) {
         file.generation = table_->generation;
     } else {
         file.generation = layout_generation();
         const GenerationTable& layout = generation_table(file.generation);
-        for (Transponder& transponder : model_.transponders)
+        for (Transponder& transponder : own)
             transponder.set(Field::fec, transponder.has(Field::fec)
                                             ? fec_from_file(layout, transponder.get(Field::fec))
                                             : fec_auto);
         // The old layout has no inversion; the product's own conversion into the new layout
         // gives it 0, and a list must read the same either way.
         if (file.generation == Generation::old_layout)
-            for (Transponder& transponder : model_.transponders)
+            for (Transponder& transponder : own)
                 if (!transponder.has(Field::inversion)) transponder.set(Field::inversion, 0);
     }
     if (table_)
-        for (Transponder& transponder : model_.transponders)
+        for (Transponder& transponder : own)
             if (!transponder.has(Field::fec)) transponder.set(Field::fec, fec_auto);
     return true;
 }

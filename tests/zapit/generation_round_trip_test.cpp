@@ -1,0 +1,209 @@
+// Every generation into every other and back: the values come back wherever the middle one holds them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api4_documents.h"
+#include "generation_lists.h"
+#include "zapit/receiver_conversion.h"
+
+namespace quorvel {
+namespace {
+
+using testing::AttributeMeaning;
+using testing::ElementMeaning;
+using testing::every_generation;
+using testing::generation_label;
+using testing::generation_list;
+using testing::generation_meaning;
+using testing::is_layout;
+using testing::Kind;
+
+// One element as its consumer reads it: numbers as numbers, code rates by name, names decoded.
+struct Reading {
+    std::string element;
+    std::string level;
+    std::map<std::string, std::string> values;  // by meaning
+};
+
+std::vector<Reading> read_list(const std::string& document, Generation generation, bool bouquets) {
+    bool parsed = false;
+    const auto elements = testing::read_elements(document, &parsed);
+    EXPECT_TRUE(parsed) << document;
+    const auto meaning = generation_meaning(generation);
+    std::vector<Reading> readings;
+    for (const auto& element : elements) {
+        if (element.name == "zapit") continue;
+        const bool entry = bouquets && element.name != "Bouquet";
+        const auto found = meaning.find(entry ? "entry" : element.name);
+        if (found == meaning.end()) {
+            readings.push_back({element.name, "unexpected element", {}});
+            continue;
+        }
+        Reading reading{element.name, found->second.level, {}};
+        for (const AttributeMeaning& attribute : found->second.attributes) {
+            if (!element.has(attribute.attribute)) {
+                reading.values[attribute.key] = "<absent>";
+                continue;
+            }
+            const std::string text = element[attribute.attribute];
+            try {
+                switch (attribute.kind) {
+                case Kind::text: reading.values[attribute.key] = text; break;
+                case Kind::hex: reading.values[attribute.key] = std::to_string(std::stoul(text, nullptr, 16)); break;
+                case Kind::decimal: reading.values[attribute.key] = std::to_string(std::stoll(text)); break;
+                case Kind::fec: reading.values[attribute.key] = testing::code_rate(generation, std::stoi(text)); break;
+                }
+            } catch (const std::exception&) {
+                reading.values[attribute.key] = "unreadable '" + text + "'";
+            }
+        }
+        readings.push_back(reading);
+    }
+    return readings;
+}
+
+// Whether the generation has a place for the value at that element.
+bool holds(Generation generation, const Reading& reading, const std::string& key) {
+    const auto meaning = generation_meaning(generation);
+    for (const auto& [name, element] : meaning) {
+        if (element.level != reading.level) continue;
+        if (reading.level == "network" && name != reading.element) continue;
+        for (const AttributeMeaning& attribute : element.attributes)
+            if (attribute.key == key) return true;
+    }
+    return false;
+}
+
+// The networks the generation has no element for are left out with everything they hold.
+std::vector<Reading> what_fits(const std::vector<Reading>& readings, Generation generation) {
+    const auto meaning = generation_meaning(generation);
+    std::vector<Reading> kept;
+    bool network_kept = true;
+    for (const Reading& reading : readings) {
+        if (reading.level == "network") network_kept = meaning.count(reading.element) != 0;
+        if (network_kept) kept.push_back(reading);
+    }
+    return kept;
+}
+
+struct Leg {
+    bool ok;
+    ReceiverDocuments documents;
+    std::string error;
+};
+
+Leg convert(Generation target, const std::string& services, const std::string& bouquets) {
+    // A position for the satellites of a source that has none; those with their own keep it.
+    ReceiverRequest request{target, "13E", {"services.xml", services}, std::nullopt,
+                            ReceiverSource{"bouquets.xml", bouquets}};
+    Leg leg;
+    leg.ok = make_receiver_documents(request, leg.documents, leg.error);
+    return leg;
+}
+
+// Compares the source with what came back through the middle generation, value by value.
+void expect_values_back(const std::vector<Reading>& source, const std::vector<Reading>& back, Generation generation,
+                        Generation middle, const std::string& file) {
+    const std::vector<Reading> expected = what_fits(source, middle);
+    ASSERT_EQ(back.size(), expected.size()) << file;
+    const auto middle_codes = testing::fec_codes(middle);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(back[i].element, expected[i].element) << file << " element " << i;
+        for (const auto& [key, value] : expected[i].values) {
+            if (!holds(middle, expected[i], key)) continue;
+            std::string wanted = value;
+            if (key == "fec" && !middle_codes.count(value)) {
+                // Between the layouts the layouts' own conversions decide what a code rate the
+                // old layout has no number for becomes; everywhere else it becomes auto.
+                if (is_layout(generation) && is_layout(middle)) continue;
+                wanted = "auto";
+            }
+            EXPECT_EQ(back[i].values.at(key), wanted) << file << " <" << expected[i].element << "> " << i << " " << key;
+        }
+    }
+}
+
+// What the first conversion writes and leaves out: the lists hold 2 satellites, 3 satellite
+// transponders (2 of them DVB-S2 in api 4) and 4 satellite channels (3 with pids); api 3 and 4
+// add a terrestrial network with 1 transponder and a cable network with 2, 1 channel each.
+std::string expected_count_line(Generation source, Generation target) {
+    const bool networks = source == Generation::api3 || source == Generation::api4;
+    const bool target_networks = target == Generation::api3 || target == Generation::api4;
+    const bool pids = !is_layout(source);
+    const bool dvb_s2 = source == Generation::api4 && target != Generation::api4;
+    std::string line = std::string(generation_label(target)) + ": 2 satellites";
+    if (networks && target_networks) line += ", 1 terrestrial network, 1 cable network, 6 transponders";
+    else line += ", 3 transponders";
+    if (dvb_s2) line += " (2 DVB-S2)";
+    line += networks && target_networks ? ", 7 channels" : ", 4 channels";
+    line += ", 3 bouquet entries (0 not found in services) written";
+    std::vector<std::string> left_out;
+    if (networks && !target_networks) {
+        left_out.push_back("1 terrestrial network (1 transponder)");
+        left_out.push_back("1 cable network (2 transponders)");
+    }
+    if (pids && is_layout(target)) left_out.push_back("the pids of 3 channels");
+    for (std::size_t i = 0; i < left_out.size(); ++i) line += (i == 0 ? "; " : ", ") + left_out[i];
+    if (!left_out.empty()) line += " left out";
+    return line + ".";
+}
+
+TEST(GenerationRoundTrip, EveryPairGivesTheSourcesValuesBackWhereTheMiddleHoldsThem) {
+    for (Generation source : every_generation) {
+        const testing::GenerationList list = generation_list(source);
+        const auto source_services = read_list(list.services, source, false);
+        const auto source_bouquets = read_list(list.bouquets, source, true);
+        for (Generation middle : every_generation) {
+            // A layout is never converted into itself.
+            if (source == middle && is_layout(source)) continue;
+            const std::string pair = std::string(generation_label(source)) + " to " + generation_label(middle);
+            SCOPED_TRACE(pair);
+            const Leg there = convert(middle, list.services, list.bouquets);
+            ASSERT_TRUE(there.ok) << there.error;
+            EXPECT_EQ(receiver_summary(middle, there.documents.counts, true), expected_count_line(source, middle));
+            if (source == middle) {
+                // The same generation is rewritten through the model: nothing changes.
+                expect_values_back(source_services, read_list(there.documents.services, source, false), source,
+                                   source, "services");
+                expect_values_back(source_bouquets, read_list(there.documents.bouquets, source, true), source,
+                                   source, "bouquets");
+                continue;
+            }
+            const Leg back = convert(source, there.documents.services, there.documents.bouquets);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(back.documents.counts.unmatched_entries, 0);
+            expect_values_back(source_services, read_list(back.documents.services, source, false), source, middle,
+                               "services");
+            expect_values_back(source_bouquets, read_list(back.documents.bouquets, source, true), source, middle,
+                               "bouquets");
+        }
+    }
+}
+
+TEST(GenerationRoundTrip, TheListsUseEveryValueTheirGenerationCarries) {
+    // Otherwise a value could go missing in a round trip without any comparison noticing.
+    for (Generation generation : every_generation) {
+        SCOPED_TRACE(generation_label(generation));
+        const testing::GenerationList list = generation_list(generation);
+        std::set<std::string> seen, absent_somewhere;
+        for (const auto& readings : {read_list(list.services, generation, false),
+                                     read_list(list.bouquets, generation, true)})
+            for (const Reading& reading : readings) {
+                ASSERT_NE(reading.level, "unexpected element") << reading.element;
+                for (const auto& [key, value] : reading.values)
+                    if (value != "<absent>") seen.insert(reading.element + "." + key);
+            }
+        for (const auto& [name, element] : generation_meaning(generation))
+            for (const AttributeMeaning& attribute : element.attributes) {
+                const std::string element_name =
+                    name != "entry" ? name : is_layout(generation) ? "channel" : "S";
+                EXPECT_TRUE(seen.count(element_name + "." + attribute.key)) << element_name << "." << attribute.key;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
