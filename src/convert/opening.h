@@ -1,7 +1,11 @@
 // The opening protocol every converter follows, and the reporting helpers they share.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -113,6 +117,99 @@ public:
 
 private:
     std::string& bytes_;
+};
+
+// Hands a conversion's output to the file from a second thread, a block at a time, so
+// that making the next block and the system's copy of the last one into its cache go on
+// side by side. Only the second thread writes to the target until finish() returns. The
+// first megabytes go straight to the target: starting a thread and handing blocks over
+// costs more than it saves on all but large outputs.
+class BackgroundSink : public ByteSink {
+public:
+    explicit BackgroundSink(ByteSink& target) : target_(target) {}
+    BackgroundSink(const BackgroundSink&) = delete;
+    BackgroundSink& operator=(const BackgroundSink&) = delete;
+    ~BackgroundSink() override { stop(); }
+
+    bool write(std::string_view bytes) override {
+        if (failed_) return false;
+        if (straight_ < start_after) {
+            straight_ += bytes.size();
+            if (!target_.write(bytes)) failed_ = true;
+            return !failed_;
+        }
+        filling_.append(bytes);
+        if (filling_.size() >= block_size) hand_over();
+        return !failed_;
+    }
+
+    // Everything written so far on its way into the target, and the thread gone. False
+    // when any of it could not be written.
+    bool finish() {
+        if (!filling_.empty() && !failed_) hand_over();
+        stop();
+        return !failed_;
+    }
+
+private:
+    static constexpr std::size_t block_size = std::size_t{256} << 10;
+    static constexpr std::size_t start_after = std::size_t{16} << 20;
+
+    void hand_over() {
+        if (!thread_.joinable() && !no_thread_) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::exception&) {
+                no_thread_ = true;
+            }
+        }
+        if (no_thread_) {
+            if (!target_.write(filling_)) failed_ = true;
+        } else {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !busy_; });
+            std::swap(filling_, handed_);
+            busy_ = true;
+            changed_.notify_all();
+        }
+        filling_.clear();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return busy_ || done_; });
+            if (!busy_) return;  // done, and nothing left
+            lock.unlock();
+            if (!failed_ && !target_.write(handed_)) failed_ = true;
+            lock.lock();
+            handed_.clear();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    ByteSink& target_;
+    std::size_t straight_ = 0;  // bytes written straight to the target
+    std::string filling_;  // the conversion's side
+    std::string handed_;   // the thread's side
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool busy_ = false;  // handed_ holds a block not yet written
+    bool done_ = false;  // no block will follow
+    bool no_thread_ = false;
+    std::atomic<bool> failed_{false};
+    std::thread thread_;
 };
 
 // A conversion over a source and a sink: 1 on success; 0 after an error it reported, or

@@ -179,6 +179,7 @@ bool os_sync_folder(const std::string&) { return !active_faults.folder_sync_fail
 // program, and files on network shares make those likelier.
 void* os_map(std::intptr_t, std::size_t) { return nullptr; }
 void os_unmap(void*, std::size_t) {}
+void os_forget(void*, std::size_t) {}
 
 // Windows starts writing dirty pages soon on its own.
 void os_start_writeback(std::intptr_t, long long, long long) {}
@@ -278,6 +279,9 @@ void* os_map(std::intptr_t handle, std::size_t size) {
 }
 
 void os_unmap(void* address, std::size_t size) { ::munmap(address, size); }
+
+// The pages go back to the system's cache; a later read brings them in again, unchanged.
+void os_forget(void* address, std::size_t size) { ::madvise(address, size, MADV_DONTNEED); }
 
 bool os_close(std::intptr_t handle) {
     // Never retried after EINTR: the descriptor is gone either way on Linux.
@@ -540,6 +544,12 @@ FileView& FileView::operator=(FileView&& other) noexcept {
         size_ = std::exchange(other.size_, 0);
     }
     return *this;
+}
+
+void FileView::forget_before(std::size_t offset) const {
+    constexpr std::size_t page = 4096;
+    const std::size_t whole = std::min(offset, size_) / page * page;
+    if (whole > 0) os_forget(address_, whole);
 }
 
 FileView::~FileView() {

@@ -126,6 +126,9 @@ public:
     ~FileView();
 
     std::string_view bytes() const { return {static_cast<const char*>(address_), size_}; }
+    // Lets the memory of the bytes before offset go, for a reader that has passed them:
+    // they stay readable, brought in again from the system's cache should they be read.
+    void forget_before(std::size_t offset) const;
 
 private:
     friend class File;

@@ -7,7 +7,35 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace quorvel {
+
+// The model's arrays grow to tens of megabytes for a large list; in large pages they fill
+// with a few hundred page faults instead of tens of thousands, which on some virtual
+// machines cost more than the filling. Small arrays keep to the ordinary heap.
+template <typename T>
+struct LargePageAllocator {
+    using value_type = T;
+    LargePageAllocator() = default;
+    template <typename U>
+    LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+
+    static bool large(std::size_t n) { return n * sizeof(T) >= 2 * large_page_size; }
+    T* allocate(std::size_t n) {
+        if (!large(n)) return static_cast<T*>(::operator new(n * sizeof(T)));
+        return reinterpret_cast<T*>(allocate_large_block(n * sizeof(T)).release());
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (!large(n)) ::operator delete(p);
+        else LargeBlockDelete{}(p);
+    }
+    template <typename U>
+    bool operator==(const LargePageAllocator<U>&) const noexcept { return true; }
+};
+
+template <typename T>
+using ModelVector = std::vector<T, LargePageAllocator<T>>;
 
 // Every value a generation can carry. The fields of one level are contiguous, so that a
 // level keeps its values in a small array indexed from its first field.
@@ -148,15 +176,15 @@ struct BouquetEntry : Values<Level::entry> {
 };
 
 struct ChannelModel {
-    std::string text;  // every name, UTF-8, one after another
+    ModelVector<char> text;  // every name, UTF-8, one after another
     std::vector<Network> networks;
-    std::vector<Transponder> transponders;
-    std::vector<Service> services;
-    std::vector<ServiceExtra> extras;
+    ModelVector<Transponder> transponders;
+    ModelVector<Service> services;
+    ModelVector<ServiceExtra> extras;
     std::vector<Bouquet> bouquets;
-    std::vector<BouquetEntry> entries;
+    ModelVector<BouquetEntry> entries;
 
-    std::string_view name_of(TextRef ref) const { return std::string_view(text).substr(ref.offset, ref.length); }
+    std::string_view name_of(TextRef ref) const { return {text.data() + ref.offset, ref.length}; }
     TextRef store(std::string_view name);
 
     std::uint32_t service_value(const Service& service, Field field) const;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -39,40 +40,51 @@ public:
         }
     }
 
+    // One attribute of an element as it is written: its text up to the value's opening quote
+    // made once, so that writing a channel is a run of appends.
+    struct Attribute {
+        std::string opening;  //  name="
+        const AttributeRule* rule;
+    };
+    struct Element {
+        std::string opening;  // <name
+        std::vector<Attribute> attributes;
+    };
+    static Element compile(const ElementRule& rule) {
+        Element element{"<" + std::string(rule.name), {}};
+        for (const AttributeRule& attribute : rule.attributes)
+            element.attributes.push_back({" " + std::string(attribute.name) + "=\"", &attribute});
+        return element;
+    }
+
     // <name a="..." b="..."
     template <typename Get>
-    void element(std::string_view indent, const ElementRule& rule, Get get, TextRef name) {
-        put(indent);
-        put("<"sv);
-        put(rule.name);
-        for (const AttributeRule& attribute : rule.attributes) {
-            if (attribute.field == Field::name) {
-                open_attribute(attribute.name);
+    void element(std::string_view indent, const Element& compiled, Get get, TextRef name) {
+        buffer_ += indent;
+        buffer_ += compiled.opening;
+        for (const Attribute& attribute : compiled.attributes) {
+            const AttributeRule& rule = *attribute.rule;
+            if (rule.field == Field::name) {
+                buffer_ += attribute.opening;
                 text(model_.name_of(name));
-                put("\""sv);
+                buffer_ += '"';
                 continue;
             }
-            const std::uint32_t value = get(attribute.field);
-            if (value == no_value || (attribute.format == ValueFormat::position && value == 0)) {
-                if (attribute.fallback.empty()) continue;
-                open_attribute(attribute.name);
-                put(attribute.fallback);
-                put("\""sv);
+            const std::uint32_t value = get(rule.field);
+            if (value == no_value || (rule.format == ValueFormat::position && value == 0)) {
+                if (rule.fallback.empty()) continue;
+                buffer_ += attribute.opening;
+                buffer_ += rule.fallback;
+                buffer_ += '"';
                 continue;
             }
-            open_attribute(attribute.name);
-            number(attribute, value);
-            put("\""sv);
+            buffer_ += attribute.opening;
+            number(rule, value);
+            buffer_ += '"';
         }
     }
 
 private:
-    void open_attribute(std::string_view name) {
-        put(" "sv);
-        put(name);
-        put("=\""sv);
-    }
-
     void number(const AttributeRule& attribute, std::uint32_t value) {
         char digits[16];
         char* end;
@@ -98,8 +110,20 @@ private:
     // Names: UTF-8 in the api generations; in the layouts ISO-8859-1 written as the channel-list
     // conversion writes it (bytes above 127 as decimal references), and a character beyond
     // ISO-8859-1 as a hexadecimal reference, so that nothing is dropped or replaced.
+    static bool plain(unsigned char c, bool utf8) {
+        return c >= 0x20 && c != '"' && c != '&' && c != '<' && c != '>' && (utf8 || c < 0x80);
+    }
+
     void text(std::string_view utf8) {
         for (std::size_t i = 0; i < utf8.size();) {
+            // Most names are letters and digits only: copied a run at a time.
+            std::size_t run = i;
+            while (run < utf8.size() && plain(static_cast<unsigned char>(utf8[run]), table_.utf8)) ++run;
+            if (run != i) {
+                buffer_.append(utf8.data() + i, run - i);
+                i = run;
+                if (i == utf8.size()) break;
+            }
             const auto c = static_cast<unsigned char>(utf8[i]);
             if (c < 0x80) {
                 ++i;
@@ -175,19 +199,22 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
     const std::string_view network_indent = table.layout ? ""sv : "\t"sv;
     const std::string_view transponder_indent = table.layout ? ""sv : "\t\t"sv;
     const std::string_view service_indent = table.layout ? "\t\t"sv : "\t\t\t"sv;
+    const Writer::Element transponder_element = Writer::compile(table.transponder);
+    const Writer::Element service_element = Writer::compile(table.service);
     for (const Network& network : model.networks) {
         const ElementRule* rule = network_rule(table, network.kind);
         if (!rule) continue;
-        writer.element(network_indent, *rule, [&](Field field) { return network.get(field); }, network.name);
+        writer.element(network_indent, Writer::compile(*rule), [&](Field field) { return network.get(field); },
+                       network.name);
         writer.put(">\r\n"sv);
         for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
             const Transponder& transponder = model.transponders[network.first_transponder + t];
-            writer.element(transponder_indent, table.transponder,
+            writer.element(transponder_indent, transponder_element,
                            [&](Field field) { return transponder.get(field); }, TextRef{});
             writer.put(">\r\n"sv);
             for (std::uint32_t s = 0; s < transponder.service_count; ++s) {
                 const Service& service = model.services[transponder.first_service + s];
-                writer.element(service_indent, table.service,
+                writer.element(service_indent, service_element,
                                [&](Field field) { return model.service_value(service, field); }, service.name);
                 writer.put("/>\r\n"sv);
                 if (!writer.flush_if_full()) return false;
@@ -207,12 +234,14 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
 bool write_bouquets_file(const ChannelModel& model, const GenerationTable& table, ByteSink& out) {
     Writer writer(model, table, out);
     writer.header();
+    const Writer::Element bouquet_element = Writer::compile(table.bouquet);
+    const Writer::Element entry_element = Writer::compile(table.entry);
     for (const Bouquet& bouquet : model.bouquets) {
-        writer.element("\t"sv, table.bouquet, [&](Field field) { return bouquet.get(field); }, bouquet.name);
+        writer.element("\t"sv, bouquet_element, [&](Field field) { return bouquet.get(field); }, bouquet.name);
         writer.put(">\r\n"sv);
         for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
             const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
-            writer.element("\t\t"sv, table.entry, [&](Field field) { return entry.get(field); }, entry.name);
+            writer.element("\t\t"sv, entry_element, [&](Field field) { return entry.get(field); }, entry.name);
             writer.put("/>\r\n"sv);
             if (!writer.flush_if_full()) return false;
         }

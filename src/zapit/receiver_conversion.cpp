@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <unordered_map>
 
 #include "channellist/channel_list.h"
 #include "convert/messages.h"
@@ -92,97 +91,122 @@ void apply_known_transponders(ChannelModel& model, const std::vector<KnownTransp
 }
 
 // Letter case folded for the comparisons users expect: ASCII and the Latin-1 letters
-// (UTF-8 C3 80 to C3 9E, the multiplication sign excepted).
-void fold_into(std::string& out, std::string_view utf8) {
-    const std::size_t start = out.size();
-    out.append(utf8);
-    for (std::size_t i = start; i < out.size(); ++i) {
-        auto c = static_cast<unsigned char>(out[i]);
-        if (c >= 'A' && c <= 'Z') {
-            out[i] = static_cast<char>(c + 32);
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            auto next = static_cast<unsigned char>(out[i + 1]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
-            ++i;
-        }
+// (UTF-8 C3 80 to C3 9E, the multiplication sign excepted), compared without a copy.
+int folded_compare(std::string_view a, std::string_view b) {
+    const auto fold = [](std::string_view text, std::size_t i) -> unsigned {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 'A' && c <= 'Z') return c + 32u;
+        if (i > 0 && static_cast<unsigned char>(text[i - 1]) == 0xC3 && c >= 0x80 && c <= 0x9E && c != 0x97)
+            return c + 0x20u;
+        return c;
+    };
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned x = fold(a, i), y = fold(b, i);
+        if (x != y) return x < y ? -1 : 1;
     }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-struct ChannelPlace {
-    std::uint32_t network;
-    std::uint32_t transponder;
-};
+bool folded_less(std::string_view a, std::string_view b) { return folded_compare(a, b) < 0; }
 
-// The services channels by what a bouquet entry may name them with, built once; the first
-// channel in file order keeps each key.
+// The services channels by what a bouquet entry may name them with, built once as sorted
+// arrays, which take a fraction of the memory of hash tables; the first channel in file
+// order keeps each key.
 class ServicesIndex {
 public:
     explicit ServicesIndex(const ChannelModel& model) : model_(model) {
-        by_stream_.reserve(model.services.size());
-        by_network_.reserve(model.services.size());
-        by_name_.reserve(model.services.size());
-        std::string key;
+        const std::size_t count = model.services.size();
+        transponder_of_.resize(count);
+        network_of_.resize(model.transponders.size());
+        by_stream_.reserve(count);
+        by_network_.reserve(count);
+        by_name_.reserve(count);
         for (std::uint32_t n = 0; n < model.networks.size(); ++n) {
             const Network& network = model.networks[n];
             for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
                 const std::uint32_t ts_index = network.first_transponder + t;
+                network_of_[ts_index] = n;
                 const Transponder& ts = model.transponders[ts_index];
-                const ChannelPlace place{n, ts_index};
-                const std::uint32_t onid = ts.get(Field::original_network_id) & 0xFFFF;
-                const std::uint32_t tsid = ts.get(Field::transport_stream_id) & 0xFFFF;
+                const std::uint64_t onid = ts.get(Field::original_network_id) & 0xFFFF;
+                const std::uint64_t tsid = ts.get(Field::transport_stream_id) & 0xFFFF;
                 for (std::uint32_t s = 0; s < ts.service_count; ++s) {
-                    const Service& service = model.services[ts.first_service + s];
-                    const std::uint32_t sid = service.service_id & 0xFFFF;
-                    by_stream_.emplace(std::uint64_t{tsid} << 32 | std::uint64_t{onid} << 16 | sid, place);
-                    by_network_.emplace(onid << 16 | sid, place);
-                    name_key(key, sid, model.name_of(service.name));
-                    by_name_.emplace(key, place);
+                    const std::uint32_t index = ts.first_service + s;
+                    transponder_of_[index] = ts_index;
+                    const std::uint64_t sid = model.services[index].service_id & 0xFFFF;
+                    by_stream_.push_back({tsid << 32 | onid << 16 | sid, index});
+                    by_network_.push_back({onid << 16 | sid, index});
+                    by_name_.push_back(index);
                 }
             }
         }
+        // Equal keys stay in file order, so the first match is the first channel.
+        std::sort(by_stream_.begin(), by_stream_.end());
+        std::sort(by_network_.begin(), by_network_.end());
+        std::stable_sort(by_name_.begin(), by_name_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const Service& x = model.services[a];
+            const Service& y = model.services[b];
+            const std::uint32_t sx = x.service_id & 0xFFFF, sy = y.service_id & 0xFFFF;
+            if (sx != sy) return sx < sy;
+            return folded_less(model.name_of(x.name), model.name_of(y.name));
+        });
     }
 
-    // By service id and onid (and the tsid first, where the entry knows it), else by
-    // service id and name in any letter case.
-    const ChannelPlace* find(const BouquetEntry& entry, std::string& key) const {
-        const std::uint32_t sid = entry.get(Field::entry_service_id) & 0xFFFF;
+    // The service a bouquet entry names, or none: by service id and onid (and the tsid
+    // first, where the entry knows it), else by service id and name in any letter case.
+    std::optional<std::uint32_t> find(const BouquetEntry& entry) const {
+        const std::uint64_t sid = entry.get(Field::entry_service_id) & 0xFFFF;
         if (entry.has(Field::entry_original_network_id)) {
-            const std::uint32_t onid = entry.get(Field::entry_original_network_id) & 0xFFFF;
+            const std::uint64_t onid = entry.get(Field::entry_original_network_id) & 0xFFFF;
             if (entry.has(Field::entry_transport_stream_id)) {
-                const std::uint32_t tsid = entry.get(Field::entry_transport_stream_id) & 0xFFFF;
-                auto it = by_stream_.find(std::uint64_t{tsid} << 32 | std::uint64_t{onid} << 16 | sid);
-                if (it != by_stream_.end()) return &it->second;
+                const std::uint64_t tsid = entry.get(Field::entry_transport_stream_id) & 0xFFFF;
+                if (auto found = first_with(by_stream_, tsid << 32 | onid << 16 | sid)) return found;
             }
-            auto it = by_network_.find(onid << 16 | sid);
-            if (it != by_network_.end()) return &it->second;
+            if (auto found = first_with(by_network_, onid << 16 | sid)) return found;
         }
-        name_key(key, sid, model_.name_of(entry.name));
-        auto it = by_name_.find(key);
-        return it == by_name_.end() ? nullptr : &it->second;
+        const std::string_view name = model_.name_of(entry.name);
+        auto it = std::lower_bound(by_name_.begin(), by_name_.end(), 0u, [&](std::uint32_t index, unsigned) {
+            const Service& service = model_.services[index];
+            const std::uint32_t service_sid = service.service_id & 0xFFFF;
+            if (service_sid != sid) return service_sid < sid;
+            return folded_less(model_.name_of(service.name), name);
+        });
+        if (it == by_name_.end()) return std::nullopt;
+        const Service& service = model_.services[*it];
+        if ((service.service_id & 0xFFFF) != sid || folded_compare(model_.name_of(service.name), name) != 0)
+            return std::nullopt;
+        return *it;
     }
+
+    std::uint32_t transponder_of(std::uint32_t service) const { return transponder_of_[service]; }
+    std::uint32_t network_of(std::uint32_t transponder) const { return network_of_[transponder]; }
 
 private:
-    static void name_key(std::string& key, std::uint32_t sid, std::string_view name) {
-        key.assign(reinterpret_cast<const char*>(&sid), sizeof sid);
-        fold_into(key, name);
+    using Key = std::pair<std::uint64_t, std::uint32_t>;
+    static std::optional<std::uint32_t> first_with(const std::vector<Key>& keys, std::uint64_t key) {
+        auto it = std::lower_bound(keys.begin(), keys.end(), Key{key, 0});
+        if (it == keys.end() || it->first != key) return std::nullopt;
+        return it->second;
     }
 
     const ChannelModel& model_;
-    std::unordered_map<std::uint64_t, ChannelPlace> by_stream_;
-    std::unordered_map<std::uint32_t, ChannelPlace> by_network_;
-    std::unordered_map<std::string, ChannelPlace> by_name_;
+    std::vector<std::uint32_t> transponder_of_;
+    std::vector<std::uint32_t> network_of_;
+    std::vector<Key> by_stream_;
+    std::vector<Key> by_network_;
+    std::vector<std::uint32_t> by_name_;
 };
 
 void resolve_bouquets(ChannelModel& model, std::uint32_t default_position, ReceiverCounts& counts) {
     const ServicesIndex index(model);
-    std::string key;
     for (BouquetEntry& entry : model.entries) {
-        if (const ChannelPlace* place = index.find(entry, key)) {
-            const Transponder& ts = model.transponders[place->transponder];
+        if (const auto service = index.find(entry)) {
+            const std::uint32_t ts_index = index.transponder_of(*service);
+            const Transponder& ts = model.transponders[ts_index];
             entry.set(Field::entry_transport_stream_id, ts.get(Field::transport_stream_id));
             entry.set(Field::entry_original_network_id, ts.get(Field::original_network_id));
             entry.set(Field::entry_frequency, (ts.get(Field::frequency) + 500) / 1000);
-            entry.set(Field::entry_position, model.networks[place->network].get(Field::position));
+            entry.set(Field::entry_position, model.networks[index.network_of(ts_index)].get(Field::position));
             entry.matched = true;
         } else {
             ++counts.unmatched_entries;
@@ -271,7 +295,6 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
                 std::to_string(counts.unmatched_entries) + " not found in services)";
     text += " written";
     std::vector<std::string> left_out;
-    // Each kind with its own transponders, so that no count reads as another kind's.
     if (counts.terrestrial_left_out)
         left_out.push_back(counted(counts.terrestrial_left_out, "terrestrial network", "terrestrial networks") + " (" +
                            counted(counts.terrestrial_transponders_left_out, "transponder", "transponders") + ")");
@@ -301,7 +324,7 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
     const bool dvb = is_dvb_list(request.input.bytes);
     ZapitFile input_file;
     if (dvb) {
-        if (!read_dvb_list(request.input.bytes, request.input.name, model, error)) return false;
+        if (!read_dvb_list(request.input.bytes, request.input.name, model, error, request.input.view)) return false;
     } else {
         if (request.input.bytes.empty()) {
             error = format_text("ERROR:\r\n\r\n'%s' is empty.", input_name.c_str());
@@ -312,7 +335,8 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
                                 input_name.c_str());
             return false;
         }
-        if (!read_zapit_file(request.input.bytes, request.input.name, model, input_file, error)) return false;
+        if (!read_zapit_file(request.input.bytes, request.input.name, model, input_file, error, request.input.view))
+            return false;
         if (input_file.content == ZapitContent::bouquets) {
             error = format_text("ERROR:\r\n\r\n'%s' is a bouquets file: bouquets need a services source. Give a DVB "
                                 "list or a services.xml as the input and the bouquets file beside it.",
@@ -330,7 +354,9 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
     if (request.bouquets) {
         const std::string name = quoted(request.bouquets->name);
         const std::size_t networks_before = model.networks.size();
-        if (!read_zapit_file(request.bouquets->bytes, request.bouquets->name, model, bouquets_file, error)) return false;
+        if (!read_zapit_file(request.bouquets->bytes, request.bouquets->name, model, bouquets_file, error,
+                             request.bouquets->view))
+            return false;
         // An empty <zapit/> holds no bouquets, but is no mistake either.
         if (bouquets_file.content != ZapitContent::bouquets && model.networks.size() != networks_before) {
             error = format_text("ERROR:\r\n\r\n'%s' is not a bouquets file (no <Bouquet> element).",
@@ -470,6 +496,7 @@ struct InputBytes {
     std::optional<FileView> view;
     std::string copy;
     std::string_view bytes() const { return view ? view->bytes() : std::string_view(copy); }
+    const FileView* mapped() const { return view ? &*view : nullptr; }
 };
 
 bool load(Ui& ui, const std::string& path, InputBytes& input) {
@@ -539,14 +566,15 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
     {
         InputBytes input, bouquets, satellites;
         if (!load(ui, input_path, input)) return 0;
-        ReceiverRequest request{target, paths.position, {input_path, input.bytes()}, std::nullopt, std::nullopt};
+        ReceiverRequest request{target, paths.position, {input_path, input.bytes(), input.mapped()}, std::nullopt,
+                                std::nullopt};
         if (!satellites_path.empty()) {
             if (!load(ui, satellites_path, satellites)) return 0;
-            request.satellites = ReceiverSource{satellites_path, satellites.bytes()};
+            request.satellites = ReceiverSource{satellites_path, satellites.bytes(), satellites.mapped()};
         }
         if (!bouquets_path.empty()) {
             if (!load(ui, bouquets_path, bouquets)) return 0;
-            request.bouquets = ReceiverSource{bouquets_path, bouquets.bytes()};
+            request.bouquets = ReceiverSource{bouquets_path, bouquets.bytes(), bouquets.mapped()};
         }
 
         services_output = create_reported(ui, path_in_folder(paths.output_folder, services_file_name(target)));
@@ -555,13 +583,18 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
             bouquets_output = create_reported(ui, path_in_folder(paths.output_folder, bouquets_file_name(target)));
             if (!bouquets_output) return 0;
         }
-        FileSink services_sink(*services_output);
-        std::optional<FileSink> bouquets_file_sink;
+        // Large outputs go to the disk from a second thread while the next blocks are made.
+        FileSink services_file(*services_output);
+        BackgroundSink services_sink(services_file);
+        std::optional<FileSink> bouquets_file;
+        std::optional<BackgroundSink> bouquets_background;
         NoSink no_bouquets;
-        if (bouquets_output) bouquets_file_sink.emplace(*bouquets_output);
-        ByteSink& bouquets_sink = bouquets_file_sink ? static_cast<ByteSink&>(*bouquets_file_sink) : no_bouquets;
+        if (bouquets_output) bouquets_background.emplace(bouquets_file.emplace(*bouquets_output));
+        ByteSink& bouquets_sink = bouquets_background ? static_cast<ByteSink&>(*bouquets_background) : no_bouquets;
         std::string error;
-        const bool converted = convert_receiver_files(request, services_sink, bouquets_sink, counts, error);
+        bool converted = convert_receiver_files(request, services_sink, bouquets_sink, counts, error);
+        if (!services_sink.finish()) converted = false;
+        if (bouquets_background && !bouquets_background->finish()) converted = false;
         // The inputs are let go here, before an output may replace one of them.
         if (!converted && !error.empty()) {
             show_error(ui, error);

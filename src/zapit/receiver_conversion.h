@@ -7,6 +7,7 @@
 
 #include "convert/control_ids.h"
 #include "convert/opening.h"
+#include "platform/file.h"
 #include "platform/ui.h"
 
 namespace quorvel {
@@ -15,6 +16,7 @@ namespace quorvel {
 struct ReceiverSource {
     std::string_view name;
     std::string_view bytes;
+    const FileView* view = nullptr;  // the mapped file the bytes are, if they are one
 };
 
 struct ReceiverRequest {

@@ -24,7 +24,7 @@ namespace quorvel {
 TextRef ChannelModel::store(std::string_view name) {
     if (text.size() + name.size() > UINT32_MAX) throw std::length_error("too many names");
     const TextRef ref{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(name.size())};
-    text.append(name);
+    text.insert(text.end(), name.begin(), name.end());
     return ref;
 }
 
@@ -41,6 +41,10 @@ void ChannelModel::set_service_value(Service& service, Field field, std::uint32_
     } else if (field == Field::service_type) {
         service.service_type = value;
     } else {
+        // Most lists say 0 for these on every channel, which every generation writes where it
+        // has nothing: kept, they would give each channel a side record for nothing.
+        const bool zero_default = field == Field::scrambled || field == Field::number || field == Field::flags;
+        if (service.extra == no_extra && zero_default && value == 0) return;
         if (service.extra == no_extra) {
             service.extra = static_cast<std::uint32_t>(extras.size());
             extras.emplace_back();
@@ -83,7 +87,7 @@ namespace {
 constexpr int parse_options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
 
 // Blocks handed to the parser: its buffer stays this small whatever the file's size.
-constexpr std::size_t feed_size = std::size_t{256} << 10;
+constexpr std::size_t feed_size = std::size_t{64} << 10;
 
 std::string_view view(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : std::string_view(); }
 
@@ -98,7 +102,8 @@ enum class Place { outside, root, network, transponder, service, bouquet, entry,
 
 class SaxReader {
 public:
-    SaxReader(std::string_view file_name, ChannelModel& model) : file_name_(file_name), model_(model) {}
+    SaxReader(std::string_view file_name, ChannelModel& model, const FileView* view)
+        : file_name_(file_name), model_(model), view_(view) {}
 
     bool run(std::string_view bytes, ZapitFile& file, std::string& error);
 
@@ -172,6 +177,7 @@ private:
 
     std::string_view file_name_;
     ChannelModel& model_;
+    const FileView* view_;
     xmlParserCtxt* context_ = nullptr;
     const GenerationTable* table_ = nullptr;  // the api generation; null for the layouts
     bool layout_ = false;
@@ -459,6 +465,7 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
         const bool last = at + size == bytes.size();
         xmlParseChunk(context_, bytes.data() + at, static_cast<int>(size), last ? 1 : 0);
         at += size;
+        if (view_) view_->forget_before(at - std::min(at, feed_size));
         if (last || context_->disableSAX || !context_->wellFormed) break;
     }
     if (failed_) {
@@ -502,13 +509,13 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
 }  // namespace
 
 bool read_zapit_file(std::string_view bytes, std::string_view file_name, ChannelModel& model, ZapitFile& file,
-                     std::string& error) {
+                     std::string& error, const FileView* view) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         error = format_text("ERROR:\r\n\r\n'%.*s' is too large to be a channel list.", static_cast<int>(file_name.size()),
                             file_name.data());
         return false;
     }
-    SaxReader reader(file_name, model);
+    SaxReader reader(file_name, model, view);
     return reader.run(bytes, file, error);
 }
 
@@ -549,19 +556,22 @@ std::uint32_t fec_from_record(unsigned code) {
 
 }  // namespace
 
-bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelModel& model, std::string& error) {
+bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelModel& model, std::string& error,
+                   const FileView* view) {
     std::unique_ptr<RecordList, RecordListDelete> list(list_create(sizeof(ChannelEntry), nullptr, 0));
     if (!list) throw std::bad_alloc();
     std::string sat_name;
     // A shorter tail is no record, as in the channel-list conversion.
     for (std::size_t at = 0; at + record_size <= bytes.size(); at += record_size) {
-        ChannelRecord record;
-        std::memcpy(record.bytes, bytes.data() + at, record_size);
-        if (!prepare_record(record)) {
+        // A record is bytes only, so it is read where it lies.
+        const auto& record = *reinterpret_cast<const ChannelRecord*>(bytes.data() + at);
+        if (std::memcmp(record.bytes, record_magic, place_of(RecordField::magic).width) != 0) {
             error = format_text(messages::invalid_entry, std::string(file_name).c_str(),
                                 static_cast<int>(at / record_size + 1));
             return false;
         }
+        constexpr std::size_t forget_every = std::size_t{8} << 20;
+        if (view && at % forget_every == 0) view->forget_before(at);
         const ChannelEntry entry = entry_of(record);
         if (at == 0) sat_name = kept_name(latin1_to_utf8({entry.name, entry.name_length}));
         if (!list_add(list.get(), &entry, 1)) throw std::bad_alloc();
@@ -573,10 +583,20 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
     Network sat;
     sat.name = model.store(sat_name.empty() ? std::string_view(unknown_sat_name) : std::string_view(sat_name));
     sat.first_transponder = static_cast<std::uint32_t>(model.transponders.size());
-    model.services.reserve(model.services.size() + static_cast<std::size_t>(list->count));
+    const std::int32_t count = list->count;
+    model.services.reserve(model.services.size() + static_cast<std::size_t>(count));
+    model.text.reserve(model.text.size() + static_cast<std::size_t>(count) * 16);
     std::string name;
-    for (std::int32_t position = 1; position <= list->count; ++position) {
+    constexpr std::int32_t prefetch_distance = 24;
+    for (std::int32_t position = 1; position <= count; ++position) {
         const auto& entry = *static_cast<const ChannelEntry*>(list_peek(list.get(), position));
+        // Sorted order jumps about the list's memory, and the wait for each record would
+        // dominate: ask for one a few records ahead while this one is taken in.
+        if (position + prefetch_distance <= count) {
+            const auto* ahead = static_cast<const char*>(list_peek(list.get(), position + prefetch_distance));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(ChannelEntry) - 1);
+        }
         if (position == 1) sat.set(Field::diseqc, entry.diseqc);
         if (sat.transponder_count == 0 ||
             model.transponders.back().get(Field::transport_stream_id) != entry.transport_stream_id) {

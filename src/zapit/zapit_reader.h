@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "convert/control_ids.h"
+#include "platform/file.h"
 #include "zapit/channel_model.h"
 
 namespace quorvel {
@@ -21,8 +22,9 @@ struct ZapitFile {
 // the content: the root's api attribute, else the layout's own attributes. Names are kept
 // without control codes and in-name markers, so that lookups compare what is written. On
 // failure gives false and the error box text, naming the file and the line.
+// Where the bytes are a mapped file (view), the parts read are let go as the reading passes them.
 bool read_zapit_file(std::string_view bytes, std::string_view file_name, ChannelModel& model, ZapitFile& file,
-                     std::string& error);
+                     std::string& error, const FileView* view = nullptr);
 
 // A name as it is kept: without control codes and the in-name markers of broadcast names
 // (U+0081, U+0082, U+0086, U+0087, U+008A), which carry no text.
@@ -34,6 +36,7 @@ bool is_dvb_list(std::string_view bytes);
 // Reads a DVB channel list into one satellite, its channels in the order and with the
 // values the channel-list conversion writes them. False with the error text for a record
 // without the magic.
-bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelModel& model, std::string& error);
+bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelModel& model, std::string& error,
+                   const FileView* view = nullptr);
 
 }  // namespace quorvel
