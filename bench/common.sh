@@ -17,8 +17,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # Quorvel syncs every output before it replaces the old file, so each conversion is held
 # against a copy of the bytes it wrote that does the same durable work: cat into a new
-# file, sync it, mv it over the target, sync the folder. GNU time runs programs, not shell
-# functions, so both copies are spelled out as commands; the plain cat shows what the
-# sync costs.
-durable_copy=(sh -c 'cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2" && sync "$(dirname "$2")"' durable_copy)
+# file, sync it, mv it over the target, sync the folder; for a conversion that writes
+# several files, each in turn (SOURCE TARGET [SOURCE TARGET ...]), as Quorvel replaces
+# each. GNU time runs programs, not shell functions, so both copies are spelled out as
+# commands; the plain cat shows what the sync costs.
+durable_copy=(sh -c 'while [ $# -ge 2 ]; do
+  cat "$1" > "$2.tmp" && sync "$2.tmp" && mv "$2.tmp" "$2" && sync "$(dirname "$2")" || exit 1; shift 2
+done' durable_copy)
 plain_copy=(sh -c 'cat "$1" > "$2"' plain_copy)
