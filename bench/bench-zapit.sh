@@ -73,7 +73,10 @@ compare() {
   for ((n = 1; n < ${#pairs[@]}; n += 2)); do rm -f "${pairs[n]}"; done
 }
 
-echo "subcommand: $subcommand; $runs runs each; megabytes of 10^6 bytes"
+# What the program holds before it reads anything (its libraries), part of every peak.
+idle_peak=$(measure "$cli" --version | cut -d' ' -f2)
+echo "subcommand: $subcommand; $runs runs each; megabytes of 10^6 bytes;" \
+     "the program's own peak, converting nothing: $(awk -v k="$idle_peak" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }') MB"
 printf "%-44s %8s %9s %8s %8s %9s %7s %11s %9s\n" work input_MB output_MB time_s copy_s ratio cpu_s "peak memory" "of input"
 
 out_a="$data/out-a"; mkdir -p "$out_a"
