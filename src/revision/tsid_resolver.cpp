@@ -190,8 +190,6 @@ class LargeArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
-    explicit LargeArray(std::size_t expected = 0) { reserve(expected); }
-
     void push_back(const T& value) {
         if (size_ == capacity_) reserve(2 * capacity_ + 1);
         data()[size_++] = value;
@@ -211,7 +209,6 @@ public:
     T& operator[](std::size_t i) { return data()[i]; }
     const T& operator[](std::size_t i) const { return data()[i]; }
 
-private:
     void reserve(std::size_t capacity) {
         if (capacity <= capacity_) return;
         if (capacity > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
@@ -224,6 +221,7 @@ private:
         capacity_ = bytes / sizeof(T);
     }
 
+private:
     LargeBlock block_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
@@ -251,13 +249,11 @@ public:
         std::int32_t transponder;  // index in tsids_ of the latest transponder at or above, -1 for none
     };
 
-    // A services channel line is rarely shorter than this, and holds one place a key may begin.
-    static constexpr std::size_t usual_line = 64;
-
-    explicit ServicesIndex(std::string_view services) : rests_(services.size() / usual_line) {}
-
     // longest_key: no key looked up is longer, so the rests are compared no further than that.
     void read(std::string_view services, std::size_t longest_key) {
+        // A services channel line is rarely shorter than this, and holds one place a key may begin.
+        constexpr std::size_t usual_line = 64;
+        rests_.reserve(services.size() / usual_line);
         LineEnds ends(services);
         std::int32_t transponder = -1;
         for (std::size_t from = 0, end; from < services.size(); from = end) {
@@ -356,7 +352,7 @@ int fill_tsids(Ui& progress, Ui& ui, std::string_view services, std::span<char> 
                 if (at != std::string_view::npos) longest_key = std::max(longest_key, lookup_key_size(line.substr(at)));
             }
         }
-        ServicesIndex index(services);
+        ServicesIndex index;
         if (longest_key > 0) index.read(services, longest_key);
         std::string key, found;
         LineEnds ends(text);
