@@ -4,6 +4,7 @@
 // list gives the same api 4 files directly and through either layout.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,12 +59,46 @@ bool is_layout(Generation generation) {
     return generation == Generation::old_layout || generation == Generation::new_layout;
 }
 
+// The elements named name whose parent is named parent and whose grandparent is one of
+// grandparents (the root when empty): what a receiver takes for channels and bouquet
+// entries. -1 when the document does not parse.
+int count_placed(std::string_view document, const char* name, const char* parent,
+                 std::initializer_list<const char*> grandparents) {
+    if (fuzzing::count_elements(document, name) < 0) return -1;
+    xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), "document.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc) return -1;
+    const auto named = [](xmlNodePtr node, const char* wanted) {
+        return node && node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST wanted);
+    };
+    int count = 0;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    for (xmlNodePtr outer = root->children; outer; outer = outer->next) {
+        bool outer_fits = grandparents.size() == 0 && named(outer, parent);
+        for (const char* grandparent : grandparents) outer_fits = outer_fits || named(outer, grandparent);
+        if (!outer_fits) continue;
+        for (xmlNodePtr middle = outer->children; middle; middle = middle->next) {
+            if (grandparents.size() == 0) {
+                if (named(middle, name)) ++count;
+                continue;
+            }
+            if (!named(middle, parent)) continue;
+            for (xmlNodePtr inner = middle->children; inner; inner = inner->next)
+                if (named(inner, name)) ++count;
+        }
+    }
+    xmlFreeDoc(doc);
+    return count;
+}
+
 // Each document parses, and it holds one element per channel and bouquet entry it counts.
 void check_documents(Generation target, const ReceiverDocuments& documents, bool with_bouquets) {
-    const char* element = is_layout(target) ? "channel" : "S";
-    FUZZ_CHECK(fuzzing::count_elements(documents.services, element) == documents.counts.channels);
+    const bool layout = is_layout(target);
+    const char* element = layout ? "channel" : "S";
+    FUZZ_CHECK(count_placed(documents.services, element, layout ? "transponder" : "TS",
+                            {"sat", "terrestrial", "cable"}) == documents.counts.channels);
     if (with_bouquets)
-        FUZZ_CHECK(fuzzing::count_elements(documents.bouquets, element) == documents.counts.bouquet_entries);
+        FUZZ_CHECK(count_placed(documents.bouquets, element, "Bouquet", {}) == documents.counts.bouquet_entries);
     FUZZ_CHECK(documents.counts.unmatched_entries <= documents.counts.bouquet_entries);
 }
 

@@ -542,6 +542,7 @@ FileView& FileView::operator=(FileView&& other) noexcept {
         if (address_) os_unmap(address_, size_);
         address_ = std::exchange(other.address_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        forgotten_ = std::exchange(other.forgotten_, 0);
     }
     return *this;
 }
@@ -549,7 +550,9 @@ FileView& FileView::operator=(FileView&& other) noexcept {
 void FileView::forget_before(std::size_t offset) const {
     constexpr std::size_t page = 4096;
     const std::size_t whole = std::min(offset, size_) / page * page;
-    if (whole > 0) os_forget(address_, whole);
+    if (whole <= forgotten_) return;
+    os_forget(static_cast<char*>(address_) + forgotten_, whole - forgotten_);
+    forgotten_ = whole;
 }
 
 FileView::~FileView() {

@@ -136,6 +136,7 @@ private:
 
     void* address_ = nullptr;
     std::size_t size_ = 0;
+    mutable std::size_t forgotten_ = 0;  // the bytes before it are let go already
 };
 
 // A file of the program's own in the system's folder for temporary files (TMPDIR, TEMP or

@@ -140,6 +140,8 @@ private:
 // The units satellites.xml may leave open, as in the zapit files: a frequency below 20000 is MHz.
 std::uint32_t frequency_in_khz(std::uint32_t value) { return value < 20000 ? value * 1000 : value; }
 
+void ignore_generic_error(void*, const char*, ...) {}
+
 template <typename Visit>
 void for_each_child(const xmlNode* parent, const char* name, Visit visit) {
     for (const xmlNode* child = parent->children; child; child = child->next)
@@ -217,6 +219,8 @@ bool read_satellites_xml(std::string_view bytes, std::string_view file_name, std
         return false;
     }
     xmlInitParser();
+    // Complaints that bypass the handler would reach standard error; the parse tells the failure.
+    xmlSetGenericErrorFunc(nullptr, ignore_generic_error);
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (!context) throw std::bad_alloc();
     FirstProblem first;

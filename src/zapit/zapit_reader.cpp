@@ -91,6 +91,12 @@ constexpr std::size_t feed_size = std::size_t{64} << 10;
 
 std::string_view view(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : std::string_view(); }
 
+// Some of the parser's complaints (an input its encoding cannot decode) bypass the handler
+// and go to standard error; a program's messages are its own, so they are dropped here and
+// the failure is told from the parse itself.
+void ignore_generic_error(void*, const char*, ...) {}
+void silence_generic_errors() { xmlSetGenericErrorFunc(nullptr, ignore_generic_error); }
+
 struct ContextFree {
     void operator()(xmlParserCtxt* context) const {
         if (context->myDoc) xmlFreeDoc(context->myDoc);
@@ -155,6 +161,7 @@ private:
     }
     void on_end() {
         if (depth_ > 0) --depth_;
+        if (depth_ == 0 && saw_root_) root_closed_ = true;
         if (depth_ < places_.size()) places_.resize(depth_);
     }
 
@@ -197,6 +204,8 @@ private:
     std::optional<ZapitContent> content_;
     std::vector<Place> places_;
     std::size_t depth_ = 0;
+    bool saw_root_ = false;
+    bool root_closed_ = false;
     std::string decoded_;
 
     bool failed_ = false;
@@ -341,6 +350,7 @@ void SaxReader::on_start(std::string_view element, int count, const xmlChar** at
     switch (parent) {
     case Place::outside:
         if (!start_root(element, count, attributes)) return;
+        saw_root_ = true;
         place = Place::root;
         break;
     case Place::root: {
@@ -446,6 +456,7 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
     }
     const std::size_t first_transponder = model_.transponders.size();
     xmlInitParser();
+    silence_generic_errors();
     xmlSAXHandler handler{};
     handler.initialized = XML_SAX2_MAGIC;
     handler.startElementNs = start_element;
@@ -479,6 +490,17 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
         else
             error = format_text("ERROR:\r\n\r\nThe XML of '%s' is malformed: %s", path.c_str(),
                                 trimmed(parse_message_).c_str());
+        return false;
+    }
+    // A parser that met bytes its encoding cannot have may stop without a word of its own.
+    if (!saw_root_) {
+        error = format_text("ERROR:\r\n\r\n'%s' is no zapit file: it has no <zapit> element.", path.c_str());
+        return false;
+    }
+    if (!root_closed_) {
+        error = format_text("ERROR:\r\n\r\nThe XML of '%s' is malformed: it ends inside the <zapit> element, "
+                            "or holds bytes its encoding cannot have.",
+                            path.c_str());
         return false;
     }
     file.content = content_.value_or(ZapitContent::services);
@@ -560,7 +582,9 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
                    const FileView* view) {
     std::unique_ptr<RecordList, RecordListDelete> list(list_create(sizeof(ChannelEntry), nullptr, 0));
     if (!list) throw std::bad_alloc();
-    std::string sat_name;
+    // The first record's name as the channel-list conversion takes it: the fallback only for a
+    // name that is empty before its control codes are left out.
+    std::string sat_name(unknown_sat_name);
     // A shorter tail is no record, as in the channel-list conversion.
     for (std::size_t at = 0; at + record_size <= bytes.size(); at += record_size) {
         // A record is bytes only, so it is read where it lies.
@@ -573,7 +597,7 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
         constexpr std::size_t forget_every = std::size_t{8} << 20;
         if (view && at % forget_every == 0) view->forget_before(at);
         const ChannelEntry entry = entry_of(record);
-        if (at == 0) sat_name = kept_name(latin1_to_utf8({entry.name, entry.name_length}));
+        if (at == 0 && entry.name_length > 0) sat_name = kept_name(latin1_to_utf8({entry.name, entry.name_length}));
         if (!list_add(list.get(), &entry, 1)) throw std::bad_alloc();
     }
     // The channel-list conversion's own order, equal keys included: the receiver keeps one
@@ -581,8 +605,11 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
     if (!sort_channel_entries(list.get())) throw std::bad_alloc();
 
     Network sat;
-    sat.name = model.store(sat_name.empty() ? std::string_view(unknown_sat_name) : std::string_view(sat_name));
+    sat.name = model.store(sat_name);
     sat.first_transponder = static_cast<std::uint32_t>(model.transponders.size());
+    // The first record in sorted order gives the diseqc; the channel-list conversion writes
+    // 0 for a list without records.
+    sat.set(Field::diseqc, 0);
     const std::int32_t count = list->count;
     model.services.reserve(model.services.size() + static_cast<std::size_t>(count));
     model.text.reserve(model.text.size() + static_cast<std::size_t>(count) * 16);
