@@ -424,6 +424,13 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         if (!read_written(services_bytes, request.input.name, request.target, written, written_file, error))
             return false;
         count_written(written, target, counts);
+        // What the receiver's satellites.xml knows as DVB-S2 was given to the list as read,
+        // not to what the layouts' conversion wrote; they hold the same transponders.
+        counts.dvb_s2 = 0;
+        for (const Network& network : model.networks)
+            for (std::uint32_t t = 0; t < network.transponder_count; ++t)
+                if (model.transponders[network.first_transponder + t].get(Field::system) == system_dvb_s2)
+                    ++counts.dvb_s2;
     }
     if (!services_bytes.empty() && !services_out.write(services_bytes)) return false;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api4_documents.h"
+#include "channellist/channel_fixture.h"
 #include "generation_lists.h"
 #include "zapit/receiver_conversion.h"
 
@@ -202,6 +203,42 @@ TEST(GenerationRoundTrip, TheListsUseEveryValueTheirGenerationCarries) {
                     name != "entry" ? name : is_layout(generation) ? "channel" : "S";
                 EXPECT_TRUE(seen.count(element_name + "." + attribute.key)) << element_name << "." << attribute.key;
             }
+    }
+}
+
+TEST(GenerationRoundTrip, DvbS2KnownFromSatellitesXmlIsCountedWhereverTheTargetCannotSayIt) {
+    // The receiver knows 11954 MHz vertical at 19.2E as DVB-S2 and 12000 MHz at 30.0W as DVB-S.
+    const std::string satellites =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<satellites>\n<sat name=\"Astra\" position=\"192\">\n"
+        "<transponder frequency=\"11954000\" symbol_rate=\"27500000\" polarization=\"1\" system=\"1\" "
+        "modulation=\"2\"/>\n</sat>\n<sat name=\"Hispasat\" position=\"-300\">\n"
+        "<transponder frequency=\"12000000\" symbol_rate=\"29900000\" polarization=\"0\" system=\"0\" "
+        "modulation=\"1\"/>\n</sat>\n</satellites>\n";
+    testing::Channel vertical;
+    vertical.polarization = 1;
+    const std::string dvb = testing::channel_bytes(vertical);
+    struct Case {
+        Generation target;
+        std::string services;
+        const char* what;
+    };
+    const std::vector<Case> table{
+        {Generation::old_layout, generation_list(Generation::new_layout).services, "new to old"},
+        {Generation::new_layout, generation_list(Generation::old_layout).services, "old to new"},
+        {Generation::api2, generation_list(Generation::new_layout).services, "new to api 2"},
+        {Generation::api3, generation_list(Generation::old_layout).services, "old to api 3"},
+        {Generation::new_layout, dvb, "DVB list to new"},
+        {Generation::old_layout, dvb, "DVB list to old"},
+    };
+    for (const Case& c : table) {
+        ReceiverRequest request{c.target, "19.2E", {"services.xml", c.services},
+                                ReceiverSource{"satellites.xml", satellites}, std::nullopt};
+        ReceiverDocuments documents;
+        std::string error;
+        ASSERT_TRUE(make_receiver_documents(request, documents, error)) << c.what << ": " << error;
+        EXPECT_EQ(documents.counts.dvb_s2, 1) << c.what;
+        EXPECT_NE(receiver_summary(c.target, documents.counts, false).find(" (1 DVB-S2), "), std::string::npos)
+            << c.what << ": " << receiver_summary(c.target, documents.counts, false);
     }
 }
 
