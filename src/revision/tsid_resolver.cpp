@@ -194,11 +194,6 @@ public:
         if (size_ == capacity_) reserve(2 * capacity_ + 1);
         data()[size_++] = value;
     }
-    // Room for size elements, their values unset.
-    void resize(std::size_t size) {
-        reserve(size);
-        size_ = size;
-    }
     T* data() { return reinterpret_cast<T*>(block_.get()); }
     const T* data() const { return reinterpret_cast<const T*>(block_.get()); }
     T* begin() { return data(); }
@@ -247,6 +242,7 @@ public:
         std::uint64_t head;     // head_of(text)
         std::string_view text;  // from one "SERVICE_ID=" to the line end, at most the longest key
         std::int32_t transponder;  // index in tsids_ of the latest transponder at or above, -1 for none
+        std::int32_t subtree;      // inner node i of the tree, kept in the i-th rest's spare bytes
     };
 
     // longest_key: no key looked up is longer, so the rests are compared no further than that.
@@ -272,18 +268,14 @@ public:
                 const auto place = static_cast<std::size_t>(at - line.data());
                 if (place < underscore || !holds_key_start(line, place - underscore)) continue;
                 const std::string_view rest = line.substr(place - underscore, longest_key);
-                rests_.push_back({head_of(rest), rest, transponder});
+                rests_.push_back({head_of(rest), rest, transponder, 0});
             }
         }
         std::sort(rests_.begin(), rests_.end(), [](const Rest& a, const Rest& b) {
             return a.head != b.head ? a.head < b.head : compare_upper(a.text, b.text, head_end) < 0;
         });
-        // Leaves at size() + i hold rests_[i]; every inner node the one of its two that
-        // comes first in the file.
-        const std::size_t size = rests_.size();
-        first_.resize(2 * size);
-        for (std::size_t i = 0; i < size; ++i) first_[size + i] = static_cast<std::int32_t>(i);
-        for (std::size_t i = size; i-- > 1;) first_[i] = earlier(first_[2 * i], first_[2 * i + 1]);
+        // Every inner node holds the one of its two that comes first in the file.
+        for (std::size_t i = rests_.size(); i-- > 1;) rests_[i].subtree = earlier(node(2 * i), node(2 * i + 1));
     }
 
     // A rest of the first services line holding key (uppercased), or null.
@@ -319,20 +311,26 @@ private:
         return rests_[static_cast<std::size_t>(b)].text.data() < rests_[static_cast<std::size_t>(a)].text.data() ? b : a;
     }
 
+    // The tree over the sorted rests: node size() + i is the leaf of rests_[i], node i
+    // below size() an inner node over nodes 2i and 2i + 1. Each names the rest of its
+    // leaves that comes first in the file.
+    std::int32_t node(std::size_t i) const {
+        return i >= rests_.size() ? static_cast<std::int32_t>(i - rests_.size()) : rests_[i].subtree;
+    }
+
     // The rest of rests_[lo, hi) nearest the start of the file, null for an empty range.
     const Rest* first_between(std::size_t lo, std::size_t hi) const {
         if (lo >= hi) return nullptr;
-        std::int32_t first = first_[lo + rests_.size()];
+        std::int32_t first = node(lo + rests_.size());
         for (lo += rests_.size(), hi += rests_.size(); lo < hi; lo /= 2, hi /= 2) {
-            if (lo % 2 == 1) first = earlier(first, first_[lo++]);
-            if (hi % 2 == 1) first = earlier(first, first_[--hi]);
+            if (lo % 2 == 1) first = earlier(first, node(lo++));
+            if (hi % 2 == 1) first = earlier(first, node(--hi));
         }
         return &rests_[static_cast<std::size_t>(first)];
     }
 
     LargeArray<std::string_view> tsids_;  // by transponder line, in file order; views into the services
-    LargeArray<Rest> rests_;          // sorted by their uppercased text
-    LargeArray<std::int32_t> first_;  // the tree over rests_, of the one first in the file
+    LargeArray<Rest> rests_;              // sorted by their uppercased text
 };
 
 // The update on memory; open: the placeholders it leaves open, which it also reports.
