@@ -181,6 +181,26 @@ Expected expected_of(ControlKind kind) {
     return {"", 0};
 }
 
+// A visible top-level window of the program with this class, or null.
+HWND visible_window_of_class(const char* name) {
+    struct Search {
+        const char* name;
+        HWND found;
+    } search{name, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid != process.dwProcessId || !IsWindowVisible(window)) return TRUE;
+            if (lstrcmpiA(class_of(window).c_str(), s->name) != 0) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // A drop-down list's template height reaches over its open list; closed, Windows sizes it
 // from its font. Closed it keeps its place and width and leaves the row below free; open,
 // its list shows every item without scrolling, within the template's rectangle.
@@ -198,31 +218,34 @@ void check_drop_down(HWND dialog, HWND control, const RECT& want, const std::str
         break;
     }
 
-    COMBOBOXINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetComboBoxInfo(control, &info) || !info.hwndList) return fail(what + ": no list");
     const LRESULT items = SendMessageA(control, CB_GETCOUNT, 0, 0);
     if (items != static_cast<LRESULT>(receiver_formats.size()))
         fail(what + ": " + std::to_string(items) + " items, expected " + std::to_string(receiver_formats.size()));
+    // Wine hands an item's text to another process only in the wide form; the items are ASCII.
     for (std::size_t i = 0; i < receiver_formats.size(); ++i) {
-        char item[64] = {};
-        if (SendMessageA(control, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof item))
-            SendMessageA(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
-        expect_equal(item, std::string(receiver_formats[i].item), what + " item " + std::to_string(i));
+        wchar_t item[64] = {};
+        if (SendMessageW(control, CB_GETLBTEXTLEN, i, 0) < 64)
+            SendMessageW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+        std::string text;
+        for (const wchar_t* c = item; *c; ++c) text.push_back(static_cast<char>(*c));
+        expect_equal(text, std::string(receiver_formats[i].item), what + " item " + std::to_string(i));
     }
+    // The open list is a window of its own; GetComboBoxInfo does not reach across processes.
     PostMessageA(control, CB_SHOWDROPDOWN, TRUE, 0);
-    if (!wait_for([&] { return IsWindowVisible(info.hwndList) != FALSE; })) return fail(what + ": the list did not open");
-    const RECT list = client_rectangle(dialog, info.hwndList);
+    HWND shown = nullptr;
+    if (!wait_for([&] { return (shown = visible_window_of_class("ComboLBox")) != nullptr; }))
+        return fail(what + ": the list did not open");
+    const RECT list = client_rectangle(dialog, shown);
     RECT inside{};
-    GetClientRect(info.hwndList, &inside);
-    const LRESULT line = SendMessageA(info.hwndList, LB_GETITEMHEIGHT, 0, 0);
+    GetClientRect(shown, &inside);
+    const LRESULT line = SendMessageA(shown, LB_GETITEMHEIGHT, 0, 0);
     if (inside.bottom < line * items)
         fail(what + ": the open list is " + std::to_string(inside.bottom) + " pixels high, not enough for " +
              std::to_string(items) + " lines of " + std::to_string(line));
     if (list.bottom > want.bottom || list.left < want.left || list.right > want.right)
         fail(what + ": the open list at " + rectangle_text(list) + " leaves " + rectangle_text(want));
     PostMessageA(control, CB_SHOWDROPDOWN, FALSE, 0);
-    if (!wait_for([&] { return !IsWindowVisible(info.hwndList); })) fail(what + ": the list did not close");
+    if (!wait_for([&] { return !IsWindowVisible(shown); })) fail(what + ": the list did not close");
 }
 
 void check_controls(HWND dialog, const DialogTemplate& layout) {
@@ -661,22 +684,7 @@ bool wider_than_status_line(const std::string& text) {
 }
 
 // The program's visible tooltip, or null.
-HWND shown_tooltip() {
-    struct Search {
-        HWND found;
-    } search{nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid != process.dwProcessId || !IsWindowVisible(window)) return TRUE;
-            if (lstrcmpiA(class_of(window).c_str(), "tooltips_class32") != 0) return TRUE;
-            reinterpret_cast<Search*>(data)->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND shown_tooltip() { return visible_window_of_class("tooltips_class32"); }
 
 // The mouse away from the status line and back onto it; the tooltip that shows, or null.
 HWND hover_status_line() {

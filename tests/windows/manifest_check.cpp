@@ -1,7 +1,8 @@
 // Reads the manifest of Quorvel.exe and quorvel-cli.exe as Windows itself reads it, and
 // starts Quorvel.exe at the screen's dpi: every control of the main dialog where the layout
-// table puts it at that scale, the dialogs on Common Controls 6, and the logo below the
-// fields, whole inside the client area where there is room for it.
+// table puts it at that scale, the dialogs on Common Controls 6, the logo below the
+// fields, whole inside the client area where there is room for it, and dialog 800's
+// controls apart from each other.
 // manifest_check DPI QUORVEL_EXE QUORVEL_CLI_EXE
 // The dpi is the Wine prefix's LogPixels: a run that finds another one sets it and starts
 // itself again, since a process reads it once, when it starts. Windows itself changes it
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <cwctype>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/dialog_layout.h"
@@ -238,11 +241,11 @@ std::wstring check_manifest(const std::string& path) {
 
 PROCESS_INFORMATION process{};
 
-HWND find_main_dialog() {
+HWND find_dialog(std::string_view caption) {
     struct Search {
         std::string caption;
         HWND found;
-    } search{std::string(main_dialog_template().caption), nullptr};
+    } search{std::string(caption), nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
@@ -256,6 +259,43 @@ HWND find_main_dialog() {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND find_main_dialog() { return find_dialog(main_dialog_template().caption); }
+
+// Dialog 800, opened from the system menu: every control inside the client area and no two
+// sharing a pixel, the drop-down closed as Windows sizes it from the font at this dpi.
+void check_convert_dialog(HWND main) {
+    PostMessageA(main, WM_SYSCOMMAND, convert_menu_command, 0);
+    const DialogTemplate& layout = export_dialog_template();
+    HWND dialog = nullptr;
+    for (int attempt = 0; attempt < 750 && !(dialog = find_dialog(layout.caption)); ++attempt) Sleep(20);
+    if (!dialog) return fail("dialog 800 did not open");
+    RECT client{};
+    GetClientRect(dialog, &client);
+    std::vector<std::pair<int, RECT>> placed;
+    for (HWND control = GetWindow(dialog, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
+        placed.push_back({GetDlgCtrlID(control), client_rectangle(dialog, control)});
+    if (placed.size() != layout.controls.size())
+        fail("dialog 800 has " + std::to_string(placed.size()) + " controls, the table " +
+             std::to_string(layout.controls.size()));
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        RECT inside;
+        if (!IntersectRect(&inside, &placed[i].second, &client) || !EqualRect(&inside, &placed[i].second))
+            fail("dialog 800: control " + std::to_string(placed[i].first) + " at " +
+                 rectangle_text(placed[i].second) + " leaves the client area " + rectangle_text(client));
+        for (std::size_t j = i + 1; j < placed.size(); ++j) {
+            RECT overlap;
+            if (IntersectRect(&overlap, &placed[i].second, &placed[j].second))
+                fail("dialog 800: control " + std::to_string(placed[i].first) + " at " +
+                     rectangle_text(placed[i].second) + " overlaps control " + std::to_string(placed[j].first) +
+                     " at " + rectangle_text(placed[j].second));
+        }
+    }
+    std::printf("dialog 800: %zu controls in a client area of %ldx%ld, none overlapping\n", placed.size(),
+                client.right, client.bottom);
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    for (int attempt = 0; attempt < 750 && IsWindow(dialog); ++attempt) Sleep(20);
 }
 
 // The controls' rectangles in the dialog's client pixels, in creation order, each
@@ -450,6 +490,7 @@ void check_window(const std::string& program, const std::wstring& controls_folde
             check_logo(dialog, program, rectangles);
         if (copy) DestroyWindow(copy);
         check_common_controls(controls_folder);
+        check_convert_dialog(dialog);
         PostMessageA(dialog, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) {

@@ -59,8 +59,8 @@ add_test(NAME windows_api4_cli
           $<TARGET_FILE:quorvel-cli> ${QUORVEL_NATIVE_BUILD}/quorvel-cli)
 set_tests_properties(windows_api4_cli PROPERTIES TIMEOUT 300)
 
-# The manifest of both programs as Windows reads it, and the main dialog at 100 % and at
-# 150 %: the 96 dpi run shares the suite's prefix, the 144 dpi one has a prefix of its own.
+# The manifest of both programs as Windows reads it, and the main dialog and dialog 800 at
+# 100 % and at 150 %: the 96 dpi run shares the suite's prefix, the 144 dpi one has a prefix of its own.
 add_executable(quorvel_manifest_check windows/manifest_check.cpp)
 target_link_libraries(quorvel_manifest_check PRIVATE quorvel_core gdi32 user32)
 add_dependencies(quorvel_manifest_check quorvel_win32 quorvel-cli)
