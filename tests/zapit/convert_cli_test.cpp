@@ -92,6 +92,9 @@ TEST(ConvertCli, RefusalsLeaveTheFolderByteForByte) {
     const std::string empty = in("empty.xml", "");
     fs::create_directory(dir.path("no_services"));
     write_file(dir.path("no_services/bouquets.xml"), generation_list(Generation::old_layout).bouquets);
+    // A folder whose services.xml holds bouquets: the content decides, not the name.
+    fs::create_directory(dir.path("misnamed"));
+    write_file(dir.path("misnamed/services.xml"), generation_list(Generation::api4).bouquets);
 
     const fs::path box = dir.path("box");
     fs::create_directory(box);
@@ -129,6 +132,7 @@ TEST(ConvertCli, RefusalsLeaveTheFolderByteForByte) {
         {"--to api1" + new_services + to, "is already in the new layout"},
         {"--to old" + old_services + to, "is already in the old layout"},
         {"--to api4 " + quoted(dir.path("no_services")) + to, "holds no services.xml"},
+        {"--to api3 " + quoted(dir.path("misnamed")) + to, "is a bouquets file"},
     };
     for (const Case& c : table) {
         const auto result = run_cli(dir, "convert " + c.arguments);
@@ -282,6 +286,18 @@ TEST(ConvertCli, AReceiversSettingsFolderIsTheInputAndMayBeTheOutput) {
               "new layout: 2 satellites, 3 transponders (1 DVB-S2), 4 channels, 3 bouquet entries (0 not found in "
               "services) written (read services.xml, ubouquets.xml and satellites.xml).\n");
     EXPECT_EQ(testing::list_folder(dir.path("older")), "bouquets.xml\nservices.xml\n");
+
+    // A layout conversion in place, with the folder's path ending in a separator.
+    fs::create_directory(dir.path("layouts"));
+    write_file(dir.path("layouts/services.xml"), testing::services_new);
+    write_file(dir.path("expected.xml"), testing::services_new);
+    run_ok(dir, "services --to old " + quoted(dir.path("expected.xml")) + " " + quoted(dir.path("expected.xml")));
+    const auto in_place = run_cli(dir, "convert --to old " + quoted(dir.path("layouts") + "/") + " " +
+                                           quoted(dir.path("layouts")));
+    EXPECT_EQ(in_place.exit_code, 0) << in_place.err;
+    EXPECT_EQ(in_place.out, "old layout: 2 satellites, 3 transponders, 5 channels written (read services.xml).\n");
+    EXPECT_EQ(read_file(dir.path("layouts/services.xml")), read_file(dir.path("expected.xml")));
+    EXPECT_EQ(testing::list_folder(dir.path("layouts")), "services.xml\n");
 
     // Files named on the command line are taken instead of the folder's own.
     write_file(dir.path("other.xml"), generation_list(Generation::old_layout).bouquets);

@@ -242,5 +242,34 @@ TEST(GenerationRoundTrip, DvbS2KnownFromSatellitesXmlIsCountedWhereverTheTargetC
     }
 }
 
+TEST(GenerationRoundTrip, SystemAndModulationComeFromTheSourceElseFromSatellitesXml) {
+    // satellites.xml disagrees with the api 4 list, and fills in for the api 3 list.
+    const std::string satellites =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<satellites>\n<sat name=\"Astra\" position=\"192\">\n"
+        "<transponder frequency=\"11954000\" symbol_rate=\"27500000\" polarization=\"1\" system=\"0\" "
+        "modulation=\"1\"/>\n<transponder frequency=\"10744000\" symbol_rate=\"22000000\" polarization=\"0\" "
+        "system=\"1\" modulation=\"2\"/>\n</sat>\n</satellites>\n";
+    struct Case {
+        Generation source;
+        std::vector<std::string> expected;  // sys and mod of the three satellite transponders
+    };
+    for (const Case& c : {Case{Generation::api4, {"1 9", "0 6", "1 10"}}, Case{Generation::api3, {"0 0", "1 9", "0 0"}}}) {
+        const testing::GenerationList list = generation_list(c.source);
+        ReceiverRequest request{Generation::api4, "", {"services.xml", list.services},
+                                ReceiverSource{"satellites.xml", satellites}, std::nullopt};
+        ReceiverDocuments documents;
+        std::string error;
+        ASSERT_TRUE(make_receiver_documents(request, documents, error)) << error;
+        std::vector<std::string> tuning;
+        bool on_sat = false;
+        for (const auto& element : testing::read_elements(documents.services)) {
+            if (element.name == "sat" || element.name == "terrestrial" || element.name == "cable")
+                on_sat = element.name == "sat";
+            if (element.name == "TS" && on_sat) tuning.push_back(element["sys"] + " " + element["mod"]);
+        }
+        EXPECT_EQ(tuning, c.expected) << generation_label(c.source);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
