@@ -55,6 +55,9 @@ compare() {
     printf "%-44s failed: %s\n" "$label" "$(tr '\n' ' ' < "$data/first-run.txt")"
     return 0
   fi
+  for file in "${outputs_ref[@]}"; do
+    [ -f "$file" ] || { printf "%-44s wrote no %s\n" "$label" "$file"; return 0; }
+  done
   : > "$data/convert.txt"; : > "$data/copy.txt"
   for _ in $(seq "$runs"); do
     measure "$@" >> "$data/convert.txt"
