@@ -287,17 +287,24 @@ TEST(ConvertCli, AReceiversSettingsFolderIsTheInputAndMayBeTheOutput) {
               "services) written (read services.xml, ubouquets.xml and satellites.xml).\n");
     EXPECT_EQ(testing::list_folder(dir.path("older")), "bouquets.xml\nservices.xml\n");
 
-    // A layout conversion in place, with the folder's path ending in a separator.
+    // A layout conversion in place, both files replaced, with the folder's path ending in a separator.
     fs::create_directory(dir.path("layouts"));
     write_file(dir.path("layouts/services.xml"), testing::services_new);
-    write_file(dir.path("expected.xml"), testing::services_new);
-    run_ok(dir, "services --to old " + quoted(dir.path("expected.xml")) + " " + quoted(dir.path("expected.xml")));
+    write_file(dir.path("layouts/bouquets.xml"), testing::bouquets_new);
+    write_file(dir.path("expected_services.xml"), testing::services_new);
+    write_file(dir.path("expected_bouquets.xml"), testing::bouquets_new);
+    run_ok(dir, "services --to old " + quoted(dir.path("expected_services.xml")) + " " +
+                    quoted(dir.path("expected_services.xml")));
+    run_ok(dir, "bouquets --to old " + quoted(dir.path("expected_bouquets.xml")) + " " +
+                    quoted(dir.path("expected_bouquets.xml")));
     const auto in_place = run_cli(dir, "convert --to old " + quoted(dir.path("layouts") + "/") + " " +
                                            quoted(dir.path("layouts")));
     EXPECT_EQ(in_place.exit_code, 0) << in_place.err;
-    EXPECT_EQ(in_place.out, "old layout: 2 satellites, 3 transponders, 5 channels written (read services.xml).\n");
-    EXPECT_EQ(read_file(dir.path("layouts/services.xml")), read_file(dir.path("expected.xml")));
-    EXPECT_EQ(testing::list_folder(dir.path("layouts")), "services.xml\n");
+    EXPECT_EQ(in_place.out, "old layout: 2 satellites, 3 transponders, 5 channels, 5 bouquet entries (0 not found in "
+                            "services) written (read services.xml and bouquets.xml).\n");
+    EXPECT_EQ(read_file(dir.path("layouts/services.xml")), read_file(dir.path("expected_services.xml")));
+    EXPECT_EQ(read_file(dir.path("layouts/bouquets.xml")), read_file(dir.path("expected_bouquets.xml")));
+    EXPECT_EQ(testing::list_folder(dir.path("layouts")), "bouquets.xml\nservices.xml\n");
 
     // Files named on the command line are taken instead of the folder's own.
     write_file(dir.path("other.xml"), generation_list(Generation::old_layout).bouquets);
