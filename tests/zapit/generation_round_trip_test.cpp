@@ -271,5 +271,45 @@ TEST(GenerationRoundTrip, SystemAndModulationComeFromTheSourceElseFromSatellites
     }
 }
 
+TEST(GenerationRoundTrip, TheModelWritesALayoutAsTheChannelListConversionDoes) {
+    // A DVB list by way of an api generation comes out of the model's layout writer with the
+    // bytes the channel-list conversion writes straight from the list. Record codes 5 and 8
+    // and above are left out: that conversion writes 5 as 5/6 in the new layout and as 7/8 in
+    // the old one, and carries codes from 8 on unchanged.
+    const std::uint8_t fec_codes[] = {0, 1, 2, 3, 4, 6, 7, 2};
+    std::string list;
+    for (int i = 0; i < 16; ++i) {
+        testing::Channel c;
+        c.tsid = static_cast<std::uint16_t>(0x0400 + i / 2);
+        c.sid = static_cast<std::uint16_t>(0x6d00 + (i * 37) % 23);
+        c.onid = static_cast<std::uint16_t>(1 + i % 3);
+        c.frequency = static_cast<std::uint16_t>(10700 + 147 * (i / 2));
+        c.symbol_rate = i % 2 ? 27500 : 22000;
+        c.fec = fec_codes[(i / 2) % 8];
+        c.polarization = static_cast<std::uint8_t>(i % 2);
+        c.diseqc = 3;
+        c.service_type = static_cast<std::uint8_t>(i % 3 == 0 ? 0x19 : 1 + i % 9);
+        c.name = i == 0 ? "Sat \xC4lpha & <Co> \xFF" : "K\xE4nal \"" + std::to_string(i) + "\" '";
+        list += testing::channel_bytes(c);
+    }
+    for (const auto& [layout, middle] : {std::pair{ZapitLayout::new_layout, Generation::api4},
+                                         std::pair{ZapitLayout::old_layout, Generation::api3},
+                                         std::pair{ZapitLayout::old_layout, Generation::api2}}) {
+        testing::FakeUi ui;
+        const testing::Conversion direct = testing::convert_bytes(ui, list, layout);
+        ASSERT_EQ(direct.result, 1);
+        ReceiverDocuments there, back;
+        std::string error;
+        // The position the layouts' placeholder stands for.
+        ASSERT_TRUE(make_receiver_documents({middle, "0", {"list.dvb", list}, std::nullopt, std::nullopt}, there, error))
+            << error;
+        const Generation target = layout == ZapitLayout::new_layout ? Generation::new_layout : Generation::old_layout;
+        ASSERT_TRUE(make_receiver_documents({target, "", {"services.xml", there.services}, std::nullopt, std::nullopt},
+                                            back, error))
+            << error;
+        EXPECT_EQ(back.services, direct.output) << generation_label(middle);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
