@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "convert/messages.h"
 #include "convert/opening.h"
+#include "revision/text_edit.h"
 #include "support/file_faults.h"
 #include "support/xml_check.h"
 #include "support/fake_ui.h"
@@ -81,6 +83,34 @@ TEST(TsidResolver, LookupKeyRunsFromServiceIdToTheFourthQuote) {
         {"no serviceID", "<channel service_id=\"6d66\" name=\"x\"/>\n", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(build_lookup_key(c.line), c.key) << c.name;
+}
+
+TEST(TsidResolver, LookupKeyIsTheRestRewrittenUppercasedAndCutBehindTheFourthQuote) {
+    // The key by its definition, step by step over the whole rest of the line.
+    auto defined_key = [](std::string_view line) {
+        const std::size_t from = line.find("serviceID=");
+        if (from == std::string_view::npos) return std::string();
+        std::string key(line.substr(from));
+        std::size_t behind_fourth_quote = key.size();
+        for (std::size_t i = 0, quotes = 0; i < key.size(); ++i) {
+            if (key[i] == '"' && ++quotes == 4) {
+                behind_fourth_quote = i + 1;
+                break;
+            }
+        }
+        replace_all(key, "serviceID", "service_id");
+        to_upper_text(key);
+        key.resize(std::min(key.size(), behind_fourth_quote + 1));
+        return key;
+    };
+    const std::vector<std::string> pieces = {"serviceID", "serviceID=", "\"", "\"", "a", "Bc", " ", "\x84", std::string(1, '\0'),
+                                             "\r\n", "service", "ID=", " name=\"", "????", std::string(40, 'x')};
+    std::mt19937 random(4711);
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        for (int n = static_cast<int>(random() % 14); n > 0; --n) line += pieces[random() % pieces.size()];
+        ASSERT_EQ(build_lookup_key(line), defined_key(line)) << line;
+    }
 }
 
 TEST(TsidResolver, UppercasingChangesOnlyAsciiLettersAndThreeUmlauts) {
