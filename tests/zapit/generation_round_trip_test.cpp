@@ -311,5 +311,34 @@ TEST(GenerationRoundTrip, TheModelWritesALayoutAsTheChannelListConversionDoes) {
     }
 }
 
+TEST(GenerationRoundTrip, TheGivenPositionGoesOnlyToSatellitesWithoutOne) {
+    const std::string transponder =
+        "<transponder id=\"0001\" onid=\"0001\" frequency=\"11954000\" inversion=\"0\" symbol_rate=\"27500000\" "
+        "fec_inner=\"3\" polarization=\"0\">\n<channel service_id=\"0001\" name=\"A\" service_type=\"01\"/>\n"
+        "</transponder>\n";
+    // The new layout's placeholder 0, and a position of its own.
+    const std::string new_layout = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<zapit>\n"
+                                   "<sat name=\"A\" diseqc=\"0\" position=\"0\">\n" + transponder + "</sat>\n"
+                                   "<sat name=\"B\" diseqc=\"1\" position=\"-300\">\n" + transponder + "</sat>\n"
+                                   "</zapit>\n";
+    // In api 4, 0 is a position of its own (0.0 degrees).
+    const std::string api4 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit api=\"4\">\n"
+                             "<sat name=\"A\" position=\"0\"/>\n<sat name=\"B\" position=\"-300\"/>\n</zapit>\n";
+    for (const auto& [source, expected] : {std::pair{new_layout, std::vector<std::string>{"130", "-300"}},
+                                           std::pair{api4, std::vector<std::string>{"0", "-300"}}}) {
+        for (Generation target : {Generation::api2, Generation::api3, Generation::api4}) {
+            ReceiverDocuments documents;
+            std::string error;
+            ASSERT_TRUE(make_receiver_documents({target, "13E", {"services.xml", source}, std::nullopt, std::nullopt},
+                                                documents, error))
+                << error;
+            std::vector<std::string> positions;
+            for (const auto& sat : testing::elements_named(testing::read_elements(documents.services), "sat"))
+                positions.push_back(sat["position"]);
+            EXPECT_EQ(positions, expected) << generation_label(target) << "\n" << source;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
