@@ -122,30 +122,37 @@ std::size_t lookup_key_size(std::string_view rest) {
 }
 
 // The lookup key of a bouquets line (see build_lookup_key) into key, whose room is kept
-// from line to line; false, with key empty, when the line has no "serviceID=". The key is
-// built only as far as it is kept, so a long line's tail is never copied.
+// from line to line; false, with key empty, when the line has no "serviceID=". The key's
+// length is known first, so it is written in place, uppercased as it is copied, and only
+// the part of the line it reaches is searched: a long line's tail is never looked at.
 bool make_lookup_key(std::string_view line, std::string& key) {
     key.clear();
     const std::size_t from = find_text("serviceID=", line);
     if (from == std::string_view::npos) return false;
+    constexpr std::string_view old_name = "serviceID", new_name = "SERVICE_ID";
     const std::string_view rest = line.substr(from);
-    std::size_t left = lookup_key_size(rest);
-    auto take = [&](std::string_view piece) {
-        piece = piece.substr(0, left);
-        key.append(piece);
-        left -= piece.size();
+    const std::size_t size = lookup_key_size(rest);
+    key.resize(size);
+    // Every piece copied is at least as long in the key, so no "serviceID" that starts at
+    // or behind the key's length in rest reaches into the key.
+    const std::string_view reach = rest.substr(0, size + old_name.size() - 1);
+    std::size_t written = 0;
+    auto take = [&](const char* piece, std::size_t piece_size) {
+        piece_size = std::min(piece_size, size - written);
+        upper_into(piece, piece_size, key.data() + written);
+        written += piece_size;
     };
-    for (std::size_t at = 0; left > 0;) {
-        const std::size_t next = rest.find("serviceID", at);
+    for (std::size_t at = 0; written < size;) {
+        const std::size_t next = reach.find(old_name, at);
         if (next == std::string_view::npos) {
-            take(rest.substr(at));
+            take(rest.data() + at, rest.size() - at);
             break;
         }
-        take(rest.substr(at, next - at));
-        take("service_id");
-        at = next + 9;
+        take(rest.data() + at, next - at);
+        take(new_name.data(), new_name.size());
+        at = next + old_name.size();
     }
-    upper_into(key.data(), key.size(), key.data());
+    key.resize(written);
     return true;
 }
 
