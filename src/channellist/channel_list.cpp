@@ -115,6 +115,26 @@ bool sort_channel_entries(RecordList* list) {
     return list->count == 0 || list_sort_by_key(list, entry_sort_key, 1);
 }
 
+bool order_channel_entries(const std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& order) {
+    order.clear();
+    if (keys.empty()) return true;
+    // The sort looks at nothing but the keys and where they stand, so a list of the keys
+    // alone sorts as the list of the entries does, in a ninth of the memory.
+    std::unique_ptr<RecordList, RecordListDelete> list(list_create(sizeof(std::uint32_t), nullptr, 0));
+    if (!list) return false;
+    for (const std::uint32_t& key : keys)
+        if (!list_add(list.get(), &key, 1)) return false;
+    const auto key_of = [](const void* element) -> std::uint64_t {
+        std::uint32_t key;
+        std::memcpy(&key, element, sizeof key);
+        return key;
+    };
+    if (!list_sort_by_key(list.get(), key_of, 1)) return false;
+    // Each element still lies in the slot it was added to, its index among the keys.
+    order.assign(list->slot_at.get(), list->slot_at.get() + keys.size());
+    return true;
+}
+
 int convert_channel_list_stream(Ui& ui, ByteSource& input, ZapitLayout layout, ByteSink& output,
                                 std::string_view input_name) {
     return guard_conversion(ui, [&] {

@@ -13,6 +13,7 @@ using namespace std::string_view_literals;
 namespace {
 
 constexpr std::size_t block_size = std::size_t{256} << 10;
+constexpr std::size_t name_prefetch_distance = 16;
 
 class Writer {
 public:
@@ -43,17 +44,32 @@ public:
     // One attribute of an element as it is written: its text up to the value's opening quote
     // made once, so that writing a channel is a run of appends.
     struct Attribute {
+        std::string fixed;    // attributes before it whose text never changes
         std::string opening;  //  name="
         const AttributeRule* rule;
     };
     struct Element {
         std::string opening;  // <name
         std::vector<Attribute> attributes;
+        std::string closing;  // fixed attributes after the last value
     };
-    static Element compile(const ElementRule& rule) {
-        Element element{"<" + std::string(rule.name), {}};
-        for (const AttributeRule& attribute : rule.attributes)
-            element.attributes.push_back({" " + std::string(attribute.name) + "=\"", &attribute});
+    // Where the values only newer generations carry are known to be absent (a service
+    // without a side record), they are written as their fixed fallbacks, once, here.
+    static Element compile(const ElementRule& rule, bool without_extras = false) {
+        Element element{"<" + std::string(rule.name), {}, {}};
+        std::string fixed;
+        for (const AttributeRule& attribute : rule.attributes) {
+            const bool extra = without_extras && attribute.field != Field::name &&
+                               attribute.field != Field::service_id && attribute.field != Field::service_type;
+            if (extra) {
+                if (!attribute.fallback.empty())
+                    fixed += " " + std::string(attribute.name) + "=\"" + std::string(attribute.fallback) + "\"";
+                continue;
+            }
+            element.attributes.push_back({std::move(fixed), " " + std::string(attribute.name) + "=\"", &attribute});
+            fixed.clear();
+        }
+        element.closing = std::move(fixed);
         return element;
     }
 
@@ -63,6 +79,7 @@ public:
         buffer_ += indent;
         buffer_ += compiled.opening;
         for (const Attribute& attribute : compiled.attributes) {
+            buffer_ += attribute.fixed;
             const AttributeRule& rule = *attribute.rule;
             if (rule.field == Field::name) {
                 buffer_ += attribute.opening;
@@ -82,6 +99,7 @@ public:
             number(rule, value);
             buffer_ += '"';
         }
+        buffer_ += compiled.closing;
     }
 
 private:
@@ -201,6 +219,7 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
     const std::string_view service_indent = table.layout ? "\t\t"sv : "\t\t\t"sv;
     const Writer::Element transponder_element = Writer::compile(table.transponder);
     const Writer::Element service_element = Writer::compile(table.service);
+    const Writer::Element plain_service_element = Writer::compile(table.service, true);
     for (const Network& network : model.networks) {
         const ElementRule* rule = network_rule(table, network.kind);
         if (!rule) continue;
@@ -213,9 +232,20 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
                            [&](Field field) { return transponder.get(field); }, TextRef{});
             writer.put(">\r\n"sv);
             for (std::uint32_t s = 0; s < transponder.service_count; ++s) {
-                const Service& service = model.services[transponder.first_service + s];
-                writer.element(service_indent, service_element,
-                               [&](Field field) { return model.service_value(service, field); }, service.name);
+                const std::size_t index = transponder.first_service + s;
+                const Service& service = model.services[index];
+                // Names are stored in the order they were read, which need not be this one:
+                // ask for one a few channels ahead while this one is written.
+                if (index + name_prefetch_distance < model.services.size())
+                    __builtin_prefetch(model.text.data() + model.services[index + name_prefetch_distance].name.offset);
+                if (service.extra == no_extra)
+                    writer.element(service_indent, plain_service_element,
+                                   [&](Field field) { return field == Field::service_id ? service.service_id
+                                                                                        : service.service_type; },
+                                   service.name);
+                else
+                    writer.element(service_indent, service_element,
+                                   [&](Field field) { return model.service_value(service, field); }, service.name);
                 writer.put("/>\r\n"sv);
                 if (!writer.flush_if_full()) return false;
             }

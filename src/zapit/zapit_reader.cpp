@@ -580,67 +580,56 @@ std::uint32_t fec_from_record(unsigned code) {
 
 bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelModel& model, std::string& error,
                    const FileView* view) {
-    std::unique_ptr<RecordList, RecordListDelete> list(list_create(sizeof(ChannelEntry), nullptr, 0));
-    if (!list) throw std::bad_alloc();
-    // The first record's name as the channel-list conversion takes it: the fallback only for a
-    // name that is empty before its control codes are left out.
-    std::string sat_name(unknown_sat_name);
-    // A shorter tail is no record, as in the channel-list conversion.
-    for (std::size_t at = 0; at + record_size <= bytes.size(); at += record_size) {
+    // The entries in file order, read once from front to back.
+    const std::size_t count = bytes.size() / record_size;  // a shorter tail is no record
+    ModelVector<ChannelEntry> entries;
+    entries.reserve(count);
+    std::vector<std::uint32_t> keys;
+    keys.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = k * record_size;
         // A record is bytes only, so it is read where it lies.
         const auto& record = *reinterpret_cast<const ChannelRecord*>(bytes.data() + at);
         if (std::memcmp(record.bytes, record_magic, place_of(RecordField::magic).width) != 0) {
-            error = format_text(messages::invalid_entry, std::string(file_name).c_str(),
-                                static_cast<int>(at / record_size + 1));
+            error = format_text(messages::invalid_entry, std::string(file_name).c_str(), static_cast<int>(k + 1));
             return false;
         }
         constexpr std::size_t forget_every = std::size_t{8} << 20;
         if (view && at % forget_every == 0) view->forget_before(at);
-        const ChannelEntry entry = entry_of(record);
-        if (at == 0 && entry.name_length > 0) sat_name = kept_name(latin1_to_utf8({entry.name, entry.name_length}));
-        if (!list_add(list.get(), &entry, 1)) throw std::bad_alloc();
+        entries.push_back(entry_of(record));
+        keys.push_back(static_cast<std::uint32_t>(entry_sort_key(&entries.back())));
     }
     // The channel-list conversion's own order, equal keys included: the receiver keeps one
     // channel of an id, so the same list must give the same file whichever way it comes.
-    if (!sort_channel_entries(list.get())) throw std::bad_alloc();
+    std::vector<std::uint32_t> order;
+    if (!order_channel_entries(keys, order)) throw std::bad_alloc();
+    std::vector<std::uint32_t>().swap(keys);
 
+    // The first record's name as the channel-list conversion takes it: the fallback only for a
+    // name that is empty before its control codes are left out.
+    std::string sat_name(unknown_sat_name);
+    if (count > 0 && entries[0].name_length > 0)
+        sat_name = kept_name(latin1_to_utf8({entries[0].name, entries[0].name_length}));
     Network sat;
     sat.name = model.store(sat_name);
     sat.first_transponder = static_cast<std::uint32_t>(model.transponders.size());
     // The first record in sorted order gives the diseqc; the channel-list conversion writes
     // 0 for a list without records.
-    sat.set(Field::diseqc, 0);
-    const std::int32_t count = list->count;
-    model.services.reserve(model.services.size() + static_cast<std::size_t>(count));
-    model.text.reserve(model.text.size() + static_cast<std::size_t>(count) * 16);
+    sat.set(Field::diseqc, count > 0 ? entries[order[0]].diseqc : 0);
+
+    // The services go to their sorted places while the entries are read in file order:
+    // scattered writes cost far less than reads that jump about the entries.
+    const std::size_t first = model.services.size();
+    model.services.resize(first + count);
+    model.text.reserve(model.text.size() + count * 16);
+    std::vector<std::uint32_t> place(count);
+    for (std::size_t p = 0; p < count; ++p) place[order[p]] = static_cast<std::uint32_t>(p);
+    std::vector<std::uint16_t> sorted_tsid(count);
     std::string name;
-    constexpr std::int32_t prefetch_distance = 24;
-    for (std::int32_t position = 1; position <= count; ++position) {
-        const auto& entry = *static_cast<const ChannelEntry*>(list_peek(list.get(), position));
-        // Sorted order jumps about the list's memory, and the wait for each record would
-        // dominate: ask for one a few records ahead while this one is taken in.
-        if (position + prefetch_distance <= count) {
-            const auto* ahead = static_cast<const char*>(list_peek(list.get(), position + prefetch_distance));
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sizeof(ChannelEntry) - 1);
-        }
-        if (position == 1) sat.set(Field::diseqc, entry.diseqc);
-        if (sat.transponder_count == 0 ||
-            model.transponders.back().get(Field::transport_stream_id) != entry.transport_stream_id) {
-            Transponder transponder;
-            transponder.set(Field::transport_stream_id, entry.transport_stream_id);
-            transponder.set(Field::original_network_id, entry.original_network_id);
-            transponder.set(Field::frequency, entry.frequency * 1000u);
-            transponder.set(Field::symbol_rate, entry.symbol_rate * 1000u);
-            transponder.set(Field::fec, fec_from_record(entry.fec));
-            transponder.set(Field::polarization, entry.polarization);
-            // What the channel-list conversion writes into the new layout for every list.
-            transponder.set(Field::inversion, 0);
-            transponder.first_service = static_cast<std::uint32_t>(model.services.size());
-            model.transponders.push_back(transponder);
-            ++sat.transponder_count;
-        }
-        Service service;
+    for (std::size_t k = 0; k < count; ++k) {
+        const ChannelEntry& entry = entries[k];
+        Service& service = model.services[first + place[k]];
+        sorted_tsid[place[k]] = entry.transport_stream_id;
         service.service_id = entry.service_id;
         service.service_type = entry.service_type;
         const std::string_view raw(entry.name, entry.name_length);
@@ -652,7 +641,26 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
             name = kept_name(latin1_to_utf8(raw));
             service.name = model.store(name);
         }
-        model.services.push_back(service);
+    }
+    std::vector<std::uint32_t>().swap(place);
+
+    // A transponder for each run of one tsid in sorted order, from the run's first entry.
+    for (std::size_t p = 0; p < count; ++p) {
+        if (p == 0 || sorted_tsid[p] != sorted_tsid[p - 1]) {
+            const ChannelEntry& entry = entries[order[p]];
+            Transponder transponder;
+            transponder.set(Field::transport_stream_id, entry.transport_stream_id);
+            transponder.set(Field::original_network_id, entry.original_network_id);
+            transponder.set(Field::frequency, entry.frequency * 1000u);
+            transponder.set(Field::symbol_rate, entry.symbol_rate * 1000u);
+            transponder.set(Field::fec, fec_from_record(entry.fec));
+            transponder.set(Field::polarization, entry.polarization);
+            // What the channel-list conversion writes into the new layout for every list.
+            transponder.set(Field::inversion, 0);
+            transponder.first_service = static_cast<std::uint32_t>(first + p);
+            model.transponders.push_back(transponder);
+            ++sat.transponder_count;
+        }
         ++model.transponders.back().service_count;
     }
     model.networks.push_back(sat);
