@@ -485,26 +485,30 @@ void Win32Ui::set_field_text(Window which, int control_id, std::string_view text
 }
 
 // A label that ends its text in an ellipsis keeps the whole text, so the tooltip is the way to
-// read it; it shows only while the text is wider than the line.
+// read it; it shows only while the text is wider than the line. The tsid update writes the
+// status many times a second, so the text is measured in a memory context made once, with
+// the line's font, and the tooltip is told only when its text changes.
 void Win32Ui::update_status_tip(HWND dialog, const std::string& text) {
     HWND line = GetDlgItem(dialog, status_line_id);
     if (!status_tips || !line) return;
-    RECT room{};
-    GetClientRect(line, &room);
-    RECT needed = room;
-    if (HDC context = GetDC(line)) {
-        HGDIOBJ font = SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(line, WM_GETFONT, 0, 0)));
-        DrawTextA(context, text.c_str(), static_cast<int>(text.size()), &needed,
-                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
-        SelectObject(context, font);
-        ReleaseDC(line, context);
+    if (!measure_) {
+        measure_ = CreateCompatibleDC(nullptr);  // kept while the program runs
+        if (!measure_) return;
+        SelectObject(measure_, reinterpret_cast<HFONT>(SendMessageA(line, WM_GETFONT, 0, 0)));
+        RECT room{};
+        GetClientRect(line, &room);
+        status_room_ = room.right;
     }
-    const bool cut = needed.right - needed.left > room.right - room.left;
+    SIZE needed{};
+    GetTextExtentPoint32A(measure_, text.c_str(), static_cast<int>(text.size()), &needed);
+    const std::string tip = needed.cx > status_room_ ? text : std::string();
+    if (tip == status_tip_) return;
+    status_tip_ = tip;
     TOOLINFOA tool{};
     tool.cbSize = sizeof tool;
     tool.hwnd = dialog;
     tool.uId = status_line_id;
-    tool.lpszText = const_cast<char*>(cut ? text.c_str() : "");
+    tool.lpszText = const_cast<char*>(status_tip_.c_str());
     SendMessageA(status_tips, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 

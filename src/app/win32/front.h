@@ -55,6 +55,9 @@ public:
 private:
     HWND window(Window which) const;
     void update_status_tip(HWND dialog, const std::string& text);
+    HDC measure_ = nullptr;  // the status line's font, for measuring its texts
+    int status_room_ = 0;    // the status line's width in pixels
+    std::string status_tip_;
     DWORD last_status_paint_ = 0;
 };
 
