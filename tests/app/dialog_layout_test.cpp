@@ -161,7 +161,7 @@ TEST(DialogTables, LogoBelowTheLowestGroupBoxOrNowhere) {
         const std::optional<PixelPoint> place = logo_place(c.base, width, height);
         ASSERT_TRUE(place) << c.base.x << " x " << c.base.y;
         EXPECT_EQ(*place, c.expected) << c.base.x << " x " << c.base.y;
-        // Whole inside the client area, below the status line's top.
+        // Whole inside the client area, and right of the status line, which ends at 227 units.
         EXPECT_LE(place->y + logo_height, height);
         EXPECT_GE(place->x, dialog_x_to_pixels(227, c.base));
     }
