@@ -110,70 +110,72 @@ int folded_compare(std::string_view a, std::string_view b) {
 
 bool folded_less(std::string_view a, std::string_view b) { return folded_compare(a, b) < 0; }
 
-// The services channels by what a bouquet entry may name them with, built once as sorted
-// arrays, which take a fraction of the memory of hash tables; the first channel in file
-// order keeps each key.
+// The services channels by what a bouquet entry may name them with, built once: three
+// arrays of channel numbers, each sorted by one key, which take a fraction of the memory of
+// hash tables. Equal keys stay in file order, so the first match is the first channel.
 class ServicesIndex {
 public:
     explicit ServicesIndex(const ChannelModel& model) : model_(model) {
         const std::size_t count = model.services.size();
         transponder_of_.resize(count);
         network_of_.resize(model.transponders.size());
-        by_stream_.reserve(count);
-        by_network_.reserve(count);
-        by_name_.reserve(count);
         for (std::uint32_t n = 0; n < model.networks.size(); ++n) {
             const Network& network = model.networks[n];
             for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
                 const std::uint32_t ts_index = network.first_transponder + t;
                 network_of_[ts_index] = n;
                 const Transponder& ts = model.transponders[ts_index];
-                const std::uint64_t onid = ts.get(Field::original_network_id) & 0xFFFF;
-                const std::uint64_t tsid = ts.get(Field::transport_stream_id) & 0xFFFF;
-                for (std::uint32_t s = 0; s < ts.service_count; ++s) {
-                    const std::uint32_t index = ts.first_service + s;
-                    transponder_of_[index] = ts_index;
-                    const std::uint64_t sid = model.services[index].service_id & 0xFFFF;
-                    by_stream_.push_back({tsid << 32 | onid << 16 | sid, index});
-                    by_network_.push_back({onid << 16 | sid, index});
-                    by_name_.push_back(index);
-                }
+                for (std::uint32_t s = 0; s < ts.service_count; ++s) transponder_of_[ts.first_service + s] = ts_index;
             }
         }
-        // Equal keys stay in file order, so the first match is the first channel.
-        std::sort(by_stream_.begin(), by_stream_.end());
-        std::sort(by_network_.begin(), by_network_.end());
+        // Services outside every network (none a reader leaves) cannot be looked up.
+        std::vector<std::uint32_t> all;
+        all.reserve(count);
+        for (const Network& network : model.networks)
+            for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+                const Transponder& ts = model.transponders[network.first_transponder + t];
+                for (std::uint32_t s = 0; s < ts.service_count; ++s) all.push_back(ts.first_service + s);
+            }
+        std::sort(all.begin(), all.end());
+        by_stream_ = all;
+        by_network_ = all;
+        by_name_ = std::move(all);
+        std::stable_sort(by_stream_.begin(), by_stream_.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return stream_key(a) < stream_key(b); });
+        std::stable_sort(by_network_.begin(), by_network_.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return network_key(a) < network_key(b); });
         std::stable_sort(by_name_.begin(), by_name_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const Service& x = model.services[a];
-            const Service& y = model.services[b];
-            const std::uint32_t sx = x.service_id & 0xFFFF, sy = y.service_id & 0xFFFF;
-            if (sx != sy) return sx < sy;
-            return folded_less(model.name_of(x.name), model.name_of(y.name));
+            const std::uint32_t sa = sid(a), sb = sid(b);
+            if (sa != sb) return sa < sb;
+            return folded_less(model_.name_of(model_.services[a].name), model_.name_of(model_.services[b].name));
         });
     }
 
     // The service a bouquet entry names, or none: by service id and onid (and the tsid
     // first, where the entry knows it), else by service id and name in any letter case.
     std::optional<std::uint32_t> find(const BouquetEntry& entry) const {
-        const std::uint64_t sid = entry.get(Field::entry_service_id) & 0xFFFF;
+        const std::uint64_t wanted_sid = entry.get(Field::entry_service_id) & 0xFFFF;
         if (entry.has(Field::entry_original_network_id)) {
             const std::uint64_t onid = entry.get(Field::entry_original_network_id) & 0xFFFF;
             if (entry.has(Field::entry_transport_stream_id)) {
                 const std::uint64_t tsid = entry.get(Field::entry_transport_stream_id) & 0xFFFF;
-                if (auto found = first_with(by_stream_, tsid << 32 | onid << 16 | sid)) return found;
+                const std::uint64_t key = tsid << 32 | onid << 16 | wanted_sid;
+                auto it = std::lower_bound(by_stream_.begin(), by_stream_.end(), key,
+                                           [&](std::uint32_t index, std::uint64_t k) { return stream_key(index) < k; });
+                if (it != by_stream_.end() && stream_key(*it) == key) return *it;
             }
-            if (auto found = first_with(by_network_, onid << 16 | sid)) return found;
+            const std::uint64_t key = onid << 16 | wanted_sid;
+            auto it = std::lower_bound(by_network_.begin(), by_network_.end(), key,
+                                       [&](std::uint32_t index, std::uint64_t k) { return network_key(index) < k; });
+            if (it != by_network_.end() && network_key(*it) == key) return *it;
         }
         const std::string_view name = model_.name_of(entry.name);
         auto it = std::lower_bound(by_name_.begin(), by_name_.end(), 0u, [&](std::uint32_t index, unsigned) {
-            const Service& service = model_.services[index];
-            const std::uint32_t service_sid = service.service_id & 0xFFFF;
-            if (service_sid != sid) return service_sid < sid;
-            return folded_less(model_.name_of(service.name), name);
+            if (sid(index) != wanted_sid) return sid(index) < wanted_sid;
+            return folded_less(model_.name_of(model_.services[index].name), name);
         });
-        if (it == by_name_.end()) return std::nullopt;
-        const Service& service = model_.services[*it];
-        if ((service.service_id & 0xFFFF) != sid || folded_compare(model_.name_of(service.name), name) != 0)
+        if (it == by_name_.end() || sid(*it) != wanted_sid ||
+            folded_compare(model_.name_of(model_.services[*it].name), name) != 0)
             return std::nullopt;
         return *it;
     }
@@ -182,18 +184,21 @@ public:
     std::uint32_t network_of(std::uint32_t transponder) const { return network_of_[transponder]; }
 
 private:
-    using Key = std::pair<std::uint64_t, std::uint32_t>;
-    static std::optional<std::uint32_t> first_with(const std::vector<Key>& keys, std::uint64_t key) {
-        auto it = std::lower_bound(keys.begin(), keys.end(), Key{key, 0});
-        if (it == keys.end() || it->first != key) return std::nullopt;
-        return it->second;
+    std::uint32_t sid(std::uint32_t service) const { return model_.services[service].service_id & 0xFFFF; }
+    std::uint64_t network_key(std::uint32_t service) const {
+        const Transponder& ts = model_.transponders[transponder_of_[service]];
+        return std::uint64_t{ts.get(Field::original_network_id) & 0xFFFF} << 16 | sid(service);
+    }
+    std::uint64_t stream_key(std::uint32_t service) const {
+        const Transponder& ts = model_.transponders[transponder_of_[service]];
+        return std::uint64_t{ts.get(Field::transport_stream_id) & 0xFFFF} << 32 | network_key(service);
     }
 
     const ChannelModel& model_;
     std::vector<std::uint32_t> transponder_of_;
     std::vector<std::uint32_t> network_of_;
-    std::vector<Key> by_stream_;
-    std::vector<Key> by_network_;
+    std::vector<std::uint32_t> by_stream_;
+    std::vector<std::uint32_t> by_network_;
     std::vector<std::uint32_t> by_name_;
 };
 
