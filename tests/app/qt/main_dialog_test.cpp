@@ -398,8 +398,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         const QImage shot = d.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shot.size(), d.size());
-        const QImage logo = load_logo(d.palette().color(QPalette::Window));
+        // The bitmap with its background, the colour of its top-left pixel, in the face colour.
+        QImage logo = QImage(":/quorvel/logo111.bmp").convertToFormat(QImage::Format_RGB32);
         QCOMPARE(logo.size(), QSize(logo_width, logo_height));
+        const QRgb background = logo.pixel(0, 0), face = d.palette().color(QPalette::Window).rgb();
+        for (int y = 0; y < logo.height(); ++y)
+            for (int x = 0; x < logo.width(); ++x)
+                if (logo.pixel(x, y) == background) logo.setPixel(x, y, face);
 
         auto matches_at = [&](int left, int top) {
             for (int y = 0; y < logo.height(); ++y)
