@@ -1,6 +1,7 @@
 // Reads a binary DVB channel list into a sorted record list and hands it to the XML writer.
 #include "channellist/channel_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -115,8 +116,7 @@ bool sort_channel_entries(RecordList* list) {
     return list->count == 0 || list_sort_by_key(list, entry_sort_key, 1);
 }
 
-bool order_channel_entries(const std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& order) {
-    order.clear();
+bool order_channel_entries(std::span<const std::uint32_t> keys, std::span<std::uint32_t> order) {
     if (keys.empty()) return true;
     // The sort looks at nothing but the keys and where they stand, so a list of the keys
     // alone sorts as the list of the entries does, in a ninth of the memory.
@@ -131,7 +131,7 @@ bool order_channel_entries(const std::vector<std::uint32_t>& keys, std::vector<s
     };
     if (!list_sort_by_key(list.get(), key_of, 1)) return false;
     // Each element still lies in the slot it was added to, its index among the keys.
-    order.assign(list->slot_at.get(), list->slot_at.get() + keys.size());
+    std::copy_n(list->slot_at.get(), keys.size(), order.begin());
     return true;
 }
 

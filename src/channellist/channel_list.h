@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <span>
 #include <string_view>
 
 #include "channellist/zapit_writer.h"
@@ -20,10 +20,10 @@ struct RecordList;
 bool sort_channel_entries(RecordList* list);
 
 // The order sort_channel_entries gives entries whose sort keys (entry_sort_key) are keys,
-// in their list's order: afterwards order[p] is the index in keys of the entry at sorted
-// position p. For a reader that keeps its entries elsewhere; the sort is the same one, so
-// equal keys come out alike. False when no memory was left.
-bool order_channel_entries(const std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& order);
+// in their list's order: afterwards order[p] (as many as keys) is the index in keys of the
+// entry at sorted position p. For a reader that keeps its entries elsewhere; the sort is
+// the same one, so equal keys come out alike. False when no memory was left.
+bool order_channel_entries(std::span<const std::uint32_t> keys, std::span<std::uint32_t> order);
 
 // The channel list's bytes in, the XML file's bytes out (CR LF line ends). input_name is
 // what the invalid-entry message calls the list (the input path). 1 when the list was

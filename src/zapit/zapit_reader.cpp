@@ -584,7 +584,9 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
     const std::size_t count = bytes.size() / record_size;  // a shorter tail is no record
     ModelVector<ChannelEntry> entries;
     entries.reserve(count);
-    std::vector<std::uint32_t> keys;
+    // The working arrays in large pages too: their first touches would otherwise cost more
+    // than the work done in them.
+    ModelVector<std::uint32_t> keys;
     keys.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t at = k * record_size;
@@ -601,9 +603,9 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
     }
     // The channel-list conversion's own order, equal keys included: the receiver keeps one
     // channel of an id, so the same list must give the same file whichever way it comes.
-    std::vector<std::uint32_t> order;
+    ModelVector<std::uint32_t> order(count);
     if (!order_channel_entries(keys, order)) throw std::bad_alloc();
-    std::vector<std::uint32_t>().swap(keys);
+    ModelVector<std::uint32_t>().swap(keys);
 
     // The first record's name as the channel-list conversion takes it: the fallback only for a
     // name that is empty before its control codes are left out.
@@ -622,9 +624,9 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
     const std::size_t first = model.services.size();
     model.services.resize(first + count);
     model.text.reserve(model.text.size() + count * 16);
-    std::vector<std::uint32_t> place(count);
+    ModelVector<std::uint32_t> place(count);
     for (std::size_t p = 0; p < count; ++p) place[order[p]] = static_cast<std::uint32_t>(p);
-    std::vector<std::uint16_t> sorted_tsid(count);
+    ModelVector<std::uint16_t> sorted_tsid(count);
     std::string name;
     for (std::size_t k = 0; k < count; ++k) {
         const ChannelEntry& entry = entries[k];
@@ -642,7 +644,7 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
             service.name = model.store(name);
         }
     }
-    std::vector<std::uint32_t>().swap(place);
+    ModelVector<std::uint32_t>().swap(place);
 
     // A transponder for each run of one tsid in sorted order, from the run's first entry.
     for (std::size_t p = 0; p < count; ++p) {
