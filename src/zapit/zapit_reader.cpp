@@ -563,6 +563,26 @@ std::string latin1_to_utf8(std::string_view text) {
     return utf8;
 }
 
+// Where the records are asked for ahead of their reading.
+constexpr std::size_t record_prefetch_distance = 16 * record_size;
+
+// A record's ISO-8859-1 name into the model as UTF-8, kept as kept_name keeps a name: the
+// control codes and the in-name markers left out, straight into the store.
+TextRef store_latin1_name(ChannelModel& model, std::string_view latin1) {
+    const auto offset = static_cast<std::uint32_t>(model.text.size());
+    for (char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x81 || byte == 0x82 || byte == 0x86 || byte == 0x87 || byte == 0x8A) continue;
+        if (byte < 0x80) {
+            model.text.push_back(c);
+        } else {
+            model.text.push_back(static_cast<char>(0xC0 | byte >> 6));
+            model.text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return {offset, static_cast<std::uint32_t>(model.text.size() - offset)};
+}
+
 // The record's FEC code as a code rate: 2/3/4 are 1/2, 2/3, 3/4; 5 and 6 both 5/6; 7 is
 // 7/8; anything else leaves the choice to the tuner.
 std::uint32_t fec_from_record(unsigned code) {
@@ -590,8 +610,10 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
     keys.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t at = k * record_size;
-        // A record is bytes only, so it is read where it lies.
+        // A record is bytes only, so it is read where it lies; the ones a little further on
+        // are asked for meanwhile.
         const auto& record = *reinterpret_cast<const ChannelRecord*>(bytes.data() + at);
+        if (at + record_prefetch_distance < bytes.size()) __builtin_prefetch(bytes.data() + at + record_prefetch_distance);
         if (std::memcmp(record.bytes, record_magic, place_of(RecordField::magic).width) != 0) {
             error = format_text(messages::invalid_entry, std::string(file_name).c_str(), static_cast<int>(k + 1));
             return false;
@@ -627,22 +649,13 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
     ModelVector<std::uint32_t> place(count);
     for (std::size_t p = 0; p < count; ++p) place[order[p]] = static_cast<std::uint32_t>(p);
     ModelVector<std::uint16_t> sorted_tsid(count);
-    std::string name;
     for (std::size_t k = 0; k < count; ++k) {
         const ChannelEntry& entry = entries[k];
         Service& service = model.services[first + place[k]];
         sorted_tsid[place[k]] = entry.transport_stream_id;
         service.service_id = entry.service_id;
         service.service_type = entry.service_type;
-        const std::string_view raw(entry.name, entry.name_length);
-        bool plain = true;
-        for (char c : raw) plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80;
-        if (plain) {
-            service.name = model.store(raw);
-        } else {
-            name = kept_name(latin1_to_utf8(raw));
-            service.name = model.store(name);
-        }
+        service.name = store_latin1_name(model, {entry.name, entry.name_length});
     }
     ModelVector<std::uint32_t>().swap(place);
 
