@@ -139,15 +139,6 @@ private:
     File& file_;
 };
 
-class OutputSink : public ByteSink {
-public:
-    explicit OutputSink(OutputFile& file) : file_(file) {}
-    bool write(std::string_view bytes) override { return file_.write_bytes(bytes); }
-
-private:
-    OutputFile& file_;
-};
-
 }  // namespace
 
 int convert_file_streamed(Ui& ui, const std::string& input_path, const std::string& output_path,

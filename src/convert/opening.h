@@ -119,6 +119,16 @@ private:
     std::string& bytes_;
 };
 
+// An output file as a sink: the bytes as they are, their line ends included.
+class OutputSink : public ByteSink {
+public:
+    explicit OutputSink(OutputFile& file) : file_(file) {}
+    bool write(std::string_view bytes) override { return file_.write_bytes(bytes); }
+
+private:
+    OutputFile& file_;
+};
+
 // Hands a conversion's output to the file from a second thread, a block at a time, so
 // that making the next block and the system's copy of the last one into its cache go on
 // side by side. Only the second thread writes to the target until finish() returns. The

@@ -522,15 +522,6 @@ bool load(Ui& ui, const std::string& path, InputBytes& input) {
     return true;
 }
 
-class FileSink : public ByteSink {
-public:
-    explicit FileSink(OutputFile& file) : file_(file) {}
-    bool write(std::string_view bytes) override { return file_.write_bytes(bytes); }
-
-private:
-    OutputFile& file_;
-};
-
 // Stands in for the bouquets output of a conversion without bouquets.
 class NoSink : public ByteSink {
 public:
@@ -596,9 +587,9 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
             if (!bouquets_output) return 0;
         }
         // Large outputs go to the disk from a second thread while the next blocks are made.
-        FileSink services_file(*services_output);
+        OutputSink services_file(*services_output);
         BackgroundSink services_sink(services_file);
-        std::optional<FileSink> bouquets_file;
+        std::optional<OutputSink> bouquets_file;
         std::optional<BackgroundSink> bouquets_background;
         NoSink no_bouquets;
         if (bouquets_output) bouquets_background.emplace(bouquets_file.emplace(*bouquets_output));
