@@ -56,17 +56,19 @@ public:
     // Where the values only newer generations carry are known to be absent (a service
     // without a side record), they are written as their fixed fallbacks, once, here.
     static Element compile(const ElementRule& rule, bool without_extras = false) {
-        Element element{"<" + std::string(rule.name), {}, {}};
+        Element element;
+        element.opening.append("<").append(rule.name);
         std::string fixed;
         for (const AttributeRule& attribute : rule.attributes) {
+            std::string opening;
+            opening.append(" ").append(attribute.name).append("=\"");
             const bool extra = without_extras && attribute.field != Field::name &&
                                attribute.field != Field::service_id && attribute.field != Field::service_type;
             if (extra) {
-                if (!attribute.fallback.empty())
-                    fixed += " " + std::string(attribute.name) + "=\"" + std::string(attribute.fallback) + "\"";
+                if (!attribute.fallback.empty()) fixed.append(opening).append(attribute.fallback).append("\"");
                 continue;
             }
-            element.attributes.push_back({std::move(fixed), " " + std::string(attribute.name) + "=\"", &attribute});
+            element.attributes.push_back({std::move(fixed), std::move(opening), &attribute});
             fixed.clear();
         }
         element.closing = std::move(fixed);

@@ -371,9 +371,11 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
     }
 
     // Positions: the api generations carry one for every satellite.
-    const std::optional<int> given = request.position.empty() ? std::nullopt : parse_position(request.position);
+    // A position given for the satellites without one; no_value when none was given.
+    const std::uint32_t given = request.position.empty() ? no_value
+                                                         : static_cast<std::uint32_t>(*parse_position(request.position));
     for (Network& network : model.networks)
-        if (!network.has(Field::position) && given) network.set(Field::position, static_cast<std::uint32_t>(*given));
+        if (!network.has(Field::position) && given != no_value) network.set(Field::position, given);
     if (!is_layout(request.target)) {
         for (const Network& network : model.networks)
             if (!network.has(Field::position)) {
@@ -461,7 +463,7 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         return bouquets_out.write(bouquets_bytes);
     }
 
-    resolve_bouquets(model, given ? static_cast<std::uint32_t>(*given) : no_value, counts);
+    resolve_bouquets(model, given, counts);
     return write_bouquets_file(model, target, bouquets_out);
 }
 
