@@ -39,8 +39,9 @@ Quorvel converts the channel lists of digital satellite receivers: a binary
 DVB channel list into zapit XML in the new or the old layout, and zapit
 services.xml and bouquets.xml between the old and the new layout, filling the
 transport stream ids of converted bouquets from a services.xml. It also
-exports a channel list or a services.xml to the zapit api 4 format of current
-receivers.
+converts a channel list or a services.xml of any zapit generation (the old and
+the new layout, api 2, 3 and 4) into any other, so that a list made for one
+receiver serves another.
 .
 It comes as a dialog window (quorvel) and as a command line (quorvel-cli).")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${component};/")
@@ -53,7 +54,7 @@ if(WIN32)
     endif()
   endforeach()
   set(readme_options)
-  if(TARGET quorvel_api4)
+  if(TARGET quorvel_zapit)
     set(readme_options --api4)
   endif()
   add_custom_command(

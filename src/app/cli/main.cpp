@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         ->required()
         ->check(CLI::IsMember({"old", "new", "api1", "api2", "api3", "api4"}));
     auto* api4 = app.add_subcommand("api4", "Export a DVB list or a services.xml (with bouquets) to the zapit api 4 "
-                                            "format of current receivers: the same as convert --to api4");
+                                            "format of current receivers; the same as the convert command into api 4");
     for (auto* command : {convert_command, api4}) {
         command->add_option("--position", receiver_paths.position,
                             "Satellite position for a source that has none: 19.2E, 13E, 30.0W, or tenths (192, -300)");
