@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "generation_lists.h"
 #include "zapit/zapit_reader.h"
 
 namespace quorvel {
 namespace {
+
+using testing::generation_label;
 
 std::string zapit(const std::string& body, const std::string& root = "<zapit>") {
     return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n" + root + "\n" + body + "</zapit>\n";
@@ -19,17 +22,6 @@ struct DetectCase {
     Generation generation;
     ZapitContent content;
 };
-
-const char* label(Generation generation) {
-    switch (generation) {
-    case Generation::old_layout: return "old layout";
-    case Generation::new_layout: return "new layout";
-    case Generation::api2: return "api 2";
-    case Generation::api3: return "api 3";
-    case Generation::api4: return "api 4";
-    }
-    return "?";
-}
 
 TEST(GenerationDetect, EachGenerationIsKnownByItsContent) {
     using G = Generation;
@@ -125,7 +117,7 @@ TEST(GenerationDetect, EachGenerationIsKnownByItsContent) {
             ZapitFile file;
             std::string error;
             ASSERT_TRUE(read_zapit_file(c.document, file_name, model, file, error)) << c.what << ": " << error;
-            EXPECT_EQ(label(file.generation), std::string(label(c.generation))) << c.what << " as " << file_name;
+            EXPECT_EQ(generation_label(file.generation), std::string(generation_label(c.generation))) << c.what << " as " << file_name;
             EXPECT_EQ(file.content, c.content) << c.what << " as " << file_name;
         }
     }
