@@ -136,18 +136,25 @@ public:
                 const Transponder& ts = model.transponders[network.first_transponder + t];
                 for (std::uint32_t s = 0; s < ts.service_count; ++s) all.push_back(ts.first_service + s);
             }
-        std::sort(all.begin(), all.end());
         by_stream_ = all;
         by_network_ = all;
         by_name_ = std::move(all);
-        std::stable_sort(by_stream_.begin(), by_stream_.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return stream_key(a) < stream_key(b); });
-        std::stable_sort(by_network_.begin(), by_network_.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return network_key(a) < network_key(b); });
-        std::stable_sort(by_name_.begin(), by_name_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        // Equal keys in file order, told by the channel's number: a sort that needs no
+        // room of its own.
+        std::sort(by_stream_.begin(), by_stream_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint64_t ka = stream_key(a), kb = stream_key(b);
+            return ka != kb ? ka < kb : a < b;
+        });
+        std::sort(by_network_.begin(), by_network_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const std::uint64_t ka = network_key(a), kb = network_key(b);
+            return ka != kb ? ka < kb : a < b;
+        });
+        std::sort(by_name_.begin(), by_name_.end(), [&](std::uint32_t a, std::uint32_t b) {
             const std::uint32_t sa = sid(a), sb = sid(b);
             if (sa != sb) return sa < sb;
-            return folded_less(model_.name_of(model_.services[a].name), model_.name_of(model_.services[b].name));
+            const int names = folded_compare(model_.name_of(model_.services[a].name),
+                                             model_.name_of(model_.services[b].name));
+            return names != 0 ? names < 0 : a < b;
         });
     }
 

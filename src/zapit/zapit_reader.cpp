@@ -537,6 +537,19 @@ bool read_zapit_file(std::string_view bytes, std::string_view file_name, Channel
                             file_name.data());
         return false;
     }
+    // Room for about what the file holds, so that the arrays need not move (and for a
+    // moment be there twice) while they fill; room never written takes no memory of the
+    // system's. Kept below the size that goes to large pages, where a first touch takes a
+    // whole one; a larger list grows into them as it needs.
+    const auto make_room = [&](auto& array, std::size_t wanted) {
+        using Element = typename std::decay_t<decltype(array)>::value_type;
+        const std::size_t most = (2 * large_page_size - 1) / sizeof(Element);
+        const std::size_t room = std::min(wanted, most > array.size() ? most - array.size() : 0);
+        if (array.capacity() < array.size() + room) array.reserve(array.size() + room);
+    };
+    make_room(model.services, bytes.size() / 40);
+    make_room(model.entries, bytes.size() / 40);
+    make_room(model.text, bytes.size() / 3);
     SaxReader reader(file_name, model, view);
     return reader.run(bytes, file, error);
 }
