@@ -37,8 +37,6 @@ public:
     std::string error;
 };
 
-std::string quoted(std::string_view name) { return std::string(name); }
-
 // An XML document starts with markup, after an optional byte order mark and blanks.
 bool looks_like_xml(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -323,7 +321,7 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
                             ReceiverCounts& counts, std::string& error) {
     counts = ReceiverCounts{};
     const GenerationTable& target = generation_table(request.target);
-    const std::string input_name = quoted(request.input.name);
+    const std::string input_name(request.input.name);
     if (!request.position.empty()) {
         if (std::string problem = position_error(request.position); !problem.empty()) {
             error = problem;
@@ -364,7 +362,7 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
 
     ZapitFile bouquets_file;
     if (request.bouquets) {
-        const std::string name = quoted(request.bouquets->name);
+        const std::string name(request.bouquets->name);
         const std::size_t networks_before = model.networks.size();
         if (!read_zapit_file(request.bouquets->bytes, request.bouquets->name, model, bouquets_file, error,
                              request.bouquets->view))
@@ -399,9 +397,10 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
 
     // The services file. Between the layouts, and from a DVB list into one, it is the
     // layouts' own conversion, byte for byte; every other way goes through the model.
-    const bool layouts_need_services = request.bouquets && is_layout(bouquets_file.generation) &&
-                                       bouquets_file.generation != request.target &&
-                                       request.target == Generation::new_layout;
+    const bool bouquets_by_layouts = request.bouquets && is_layout(bouquets_file.generation) &&
+                                     is_layout(request.target) && bouquets_file.generation != request.target;
+    // Into the new layout the tsid update reads the services file just written.
+    const bool layouts_need_services = bouquets_by_layouts && request.target == Generation::new_layout;
     std::string services_bytes;
     bool services_by_layouts = true;
     ReportCatcher catcher;
@@ -440,17 +439,15 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         count_written(written, target, counts);
         // What the receiver's satellites.xml knows as DVB-S2 was given to the list as read,
         // not to what the layouts' conversion wrote; they hold the same transponders.
-        counts.dvb_s2 = 0;
-        for (const Network& network : model.networks)
-            for (std::uint32_t t = 0; t < network.transponder_count; ++t)
-                if (model.transponders[network.first_transponder + t].get(Field::system) == system_dvb_s2)
-                    ++counts.dvb_s2;
+        ReceiverCounts as_read;
+        count_written(model, target, as_read);
+        counts.dvb_s2 = as_read.dvb_s2;
     }
     if (!services_bytes.empty() && !services_out.write(services_bytes)) return false;
 
     if (!request.bouquets) return true;
 
-    if (is_layout(bouquets_file.generation) && is_layout(request.target) && bouquets_file.generation != request.target) {
+    if (bouquets_by_layouts) {
         std::string bouquets_bytes;
         const bool to_new = request.target == Generation::new_layout;
         if (!convert_lines(catcher, to_new ? RuleSet::bouquets_old_to_new : RuleSet::bouquets_new_to_old,

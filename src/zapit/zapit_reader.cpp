@@ -561,21 +561,6 @@ bool is_dvb_list(std::string_view bytes) {
 
 namespace {
 
-std::string latin1_to_utf8(std::string_view text) {
-    std::string utf8;
-    utf8.reserve(text.size() + text.size() / 4);
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += static_cast<char>(0xC0 | byte >> 6);
-            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return utf8;
-}
-
 // Where the records are asked for ahead of their reading.
 constexpr std::size_t record_prefetch_distance = 16 * record_size;
 
@@ -644,11 +629,10 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
 
     // The first record's name as the channel-list conversion takes it: the fallback only for a
     // name that is empty before its control codes are left out.
-    std::string sat_name(unknown_sat_name);
-    if (count > 0 && entries[0].name_length > 0)
-        sat_name = kept_name(latin1_to_utf8({entries[0].name, entries[0].name_length}));
     Network sat;
-    sat.name = model.store(sat_name);
+    sat.name = count > 0 && entries[0].name_length > 0
+                   ? store_latin1_name(model, {entries[0].name, entries[0].name_length})
+                   : model.store(unknown_sat_name);
     sat.first_transponder = static_cast<std::uint32_t>(model.transponders.size());
     // The first record in sorted order gives the diseqc; the channel-list conversion writes
     // 0 for a list without records.
