@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "convert/control_ids.h"
-#include "zapit/channel_model.h"
+#include "model/channel_model.h"
 
 namespace quorvel {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "convert/opening.h"
-#include "zapit/channel_model.h"
+#include "model/channel_model.h"
 #include "zapit/generation.h"
 
 namespace quorvel {

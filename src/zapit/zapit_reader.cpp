@@ -21,66 +21,6 @@
 
 namespace quorvel {
 
-TextRef ChannelModel::store(std::string_view name) {
-    if (text.size() + name.size() > UINT32_MAX) throw std::length_error("too many names");
-    const TextRef ref{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(name.size())};
-    text.insert(text.end(), name.begin(), name.end());
-    return ref;
-}
-
-std::uint32_t ChannelModel::service_value(const Service& service, Field field) const {
-    if (field == Field::service_id) return service.service_id;
-    if (field == Field::service_type) return service.service_type;
-    if (service.extra == no_extra) return no_value;
-    return extras[service.extra].values[index_in_level(field) - 2];
-}
-
-void ChannelModel::set_service_value(Service& service, Field field, std::uint32_t value) {
-    if (field == Field::service_id) {
-        service.service_id = value;
-    } else if (field == Field::service_type) {
-        service.service_type = value;
-    } else {
-        // Most lists say 0 for these on every channel, which every generation writes where it
-        // has nothing: kept, they would give each channel a side record for nothing.
-        const bool zero_default = field == Field::scrambled || field == Field::number || field == Field::flags;
-        if (service.extra == no_extra && zero_default && value == 0) return;
-        if (service.extra == no_extra) {
-            service.extra = static_cast<std::uint32_t>(extras.size());
-            extras.emplace_back();
-        }
-        extras[service.extra].values[index_in_level(field) - 2] = value;
-    }
-}
-
-namespace {
-
-// How many bytes at i are no text: control codes, and the in-name markers (C2 xx in UTF-8).
-std::size_t non_text_at(std::string_view utf8, std::size_t i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x20) return 1;
-    if (c == 0xC2 && i + 1 < utf8.size()) {
-        const auto next = static_cast<unsigned char>(utf8[i + 1]);
-        if (next == 0x81 || next == 0x82 || next == 0x86 || next == 0x87 || next == 0x8A) return 2;
-    }
-    return 0;
-}
-
-}  // namespace
-
-std::string kept_name(std::string_view utf8) {
-    std::string text;
-    text.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        if (std::size_t skip = non_text_at(utf8, i)) {
-            i += skip;
-            continue;
-        }
-        text += utf8[i++];
-    }
-    return text;
-}
-
 namespace {
 
 // No network, no document type, errors collected rather than printed.

@@ -6,7 +6,7 @@
 
 #include "convert/control_ids.h"
 #include "platform/file.h"
-#include "zapit/channel_model.h"
+#include "model/channel_model.h"
 
 namespace quorvel {
 
@@ -25,10 +25,6 @@ struct ZapitFile {
 // Where the bytes are a mapped file (view), the parts read are let go as the reading passes them.
 bool read_zapit_file(std::string_view bytes, std::string_view file_name, ChannelModel& model, ZapitFile& file,
                      std::string& error, const FileView* view = nullptr);
-
-// A name as it is kept: without control codes and the in-name markers of broadcast names
-// (U+0081, U+0082, U+0086, U+0087, U+008A), which carry no text.
-std::string kept_name(std::string_view utf8);
 
 // Whether the bytes are a binary DVB channel list (they start with a record's magic).
 bool is_dvb_list(std::string_view bytes);

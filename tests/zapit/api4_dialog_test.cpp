@@ -1,5 +1,5 @@
 // The export dialog's Export button as every front presses it: fields in, files and texts out.
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 #include <gtest/gtest.h>
 

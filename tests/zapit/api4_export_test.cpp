@@ -1,5 +1,5 @@
 // The api 4 export in memory: every mapping rule, the bouquets lookup, satellites.xml, errors.
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "api4_documents.h"
 #include "channellist/channel_fixture.h"
-#include "zapit/satellites_xml.h"
+#include "receivers/satellites_xml.h"
 #include "convert/messages.h"
 
 namespace quorvel {

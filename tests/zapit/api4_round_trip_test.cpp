@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 #include "channellist/channel_fixture.h"
 #include "channellist/channel_list.h"
 #include "convert/control_ids.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api4_documents.h"
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 namespace quorvel {
 namespace {

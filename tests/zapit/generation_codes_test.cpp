@@ -7,7 +7,7 @@
 #include "api4_documents.h"
 #include "channellist/channel_fixture.h"
 #include "generation_lists.h"
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 namespace quorvel {
 namespace {

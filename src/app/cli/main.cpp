@@ -8,7 +8,7 @@
 #include "app/cli/standard_streams.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 namespace {
 

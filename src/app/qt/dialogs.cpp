@@ -36,7 +36,7 @@
 #include "dispatch/conversion.h"
 #include "convert/messages.h"
 #include "revision/tsid_resolver.h"
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 namespace quorvel::qt {
 

@@ -18,7 +18,7 @@
 #include "convert/control_ids.h"
 #include "dispatch/conversion.h"
 #include "revision/tsid_resolver.h"
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 namespace quorvel::win32 {
 

@@ -1,5 +1,5 @@
 // The receiver's satellites.xml through libxml2, its codes mapped into the model's.
-#include "zapit/satellites_xml.h"
+#include "receivers/satellites_xml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -11,7 +11,7 @@
 #include <span>
 
 #include "convert/opening.h"
-#include "zapit/channel_model.h"
+#include "model/channel_model.h"
 
 namespace quorvel {
 

@@ -1,5 +1,5 @@
 // Orbital position parsing.
-#include "zapit/position.h"
+#include "model/position.h"
 
 #include <cctype>
 

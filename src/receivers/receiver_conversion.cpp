@@ -1,5 +1,5 @@
 // Converting for another receiver: the layouts' own conversions between the layouts, one model for the rest.
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include "revision/tsid_resolver.h"
 #include "zapit/generation.h"
 #include "zapit/model_writer.h"
-#include "zapit/position.h"
-#include "zapit/satellites_xml.h"
+#include "model/position.h"
+#include "receivers/satellites_xml.h"
 #include "zapit/zapit_reader.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-// One channel list of any zapit generation: networks holding transponders holding services, and bouquets.
+// One channel list of any receiver family: networks holding transponders holding services, and bouquets.
 #pragma once
 
 #include <array>
@@ -37,8 +37,10 @@ struct LargePageAllocator {
 template <typename T>
 using ModelVector = std::vector<T, LargePageAllocator<T>>;
 
-// Every value a generation can carry. The fields of one level are contiguous, so that a
-// level keeps its values in a small array indexed from its first field.
+// Every value a source can carry, in the numbering of the receivers' drivers (the Linux DVB
+// enums zapit api 4 writes) wherever a value is a code; each family's reader and writer
+// translate their own codes through their tables. The fields of one level are contiguous,
+// so that a level keeps its values in a small array indexed from its first field.
 enum class Field : std::uint8_t {
     // networks
     position,
@@ -52,8 +54,25 @@ enum class Field : std::uint8_t {
     symbol_rate,  // symbols per second
     fec,          // the receivers' driver numbering (fec_none, 1 for 1/2, ..., fec_auto)
     polarization,
-    modulation,
-    system,
+    modulation,  // sat and cable mod, terrestrial con
+    system,      // zapit's delivery system number: 0 DVB-S, 1 DVB-S2, 2 DVB-C, 4 DVB-T, 5 DVB-T2
+    // terrestrial
+    bandwidth,
+    code_rate_hp,
+    code_rate_lp,
+    transmission_mode,
+    guard_interval,
+    hierarchy,
+    stream_id,  // a DVB-S2 multistream's input stream id, or a DVB-T2 PLP id
+    pls_code,
+    pls_mode,   // 0 Root, 1 Gold, 2 Combo
+    // what enigma2 alone keeps of a transponder
+    rolloff,    // Linux numbering: 0 0.35, 1 0.20, 2 0.25, 3 auto
+    pilot,      // Linux numbering: 0 on, 1 off, 2 auto
+    t2mi_plp_id,
+    t2mi_pid,
+    name_space,
+    transponder_flags,
     // services
     service_id,
     service_type,
@@ -66,6 +85,11 @@ enum class Field : std::uint8_t {
     scrambled,
     number,  // the channel number: the old layout's channel_nr, api 3 and 4's num
     flags,
+    ac3_pid,
+    provider,       // an index into the model's side texts
+    service_flags,  // enigma2's f: bits
+    source_id,
+    cache_rest,     // an index into the side texts: enigma2 cache items no other value holds, as written
     // bouquets
     hidden,
     locked,
@@ -75,8 +99,10 @@ enum class Field : std::uint8_t {
     entry_transport_stream_id,
     entry_original_network_id,
     entry_position,
-    entry_frequency,  // MHz
+    entry_frequency,  // MHz; units of 100 kHz for cable
     entry_l,
+    entry_service_type,
+    entry_name_space,
     // the name of an element of any level
     name,
 };
@@ -89,10 +115,10 @@ struct LevelFields {
 };
 inline constexpr LevelFields level_fields[] = {
     {Field::position, Field::uncommited},
-    {Field::transport_stream_id, Field::system},
-    {Field::service_id, Field::flags},
+    {Field::transport_stream_id, Field::transponder_flags},
+    {Field::service_id, Field::cache_rest},
     {Field::hidden, Field::epg},
-    {Field::entry_service_id, Field::entry_l},
+    {Field::entry_service_id, Field::entry_name_space},
 };
 
 constexpr Level level_of(Field field) {
@@ -118,8 +144,12 @@ inline constexpr std::uint32_t no_value = 0x80000000u;
 inline constexpr std::uint32_t fec_none = 0;
 inline constexpr std::uint32_t fec_auto = 9;
 
-// The satellite delivery system of DVB-S2, as api 4 and the receiver's satellites.xml write it.
+// zapit's delivery system numbers, which the model keeps.
+inline constexpr std::uint32_t system_dvb_s = 0;
 inline constexpr std::uint32_t system_dvb_s2 = 1;
+inline constexpr std::uint32_t system_dvb_c = 2;
+inline constexpr std::uint32_t system_dvb_t = 4;
+inline constexpr std::uint32_t system_dvb_t2 = 5;
 
 // A name's UTF-8 bytes in the list's text store.
 struct TextRef {
@@ -172,6 +202,7 @@ struct Bouquet : Values<Level::bouquet> {
 
 struct BouquetEntry : Values<Level::entry> {
     TextRef name;
+    TextRef url;           // a stream's address; empty for a broadcast service
     bool matched = false;  // a services channel was found for it
 };
 
@@ -183,6 +214,8 @@ struct ChannelModel {
     ModelVector<ServiceExtra> extras;
     std::vector<Bouquet> bouquets;
     ModelVector<BouquetEntry> entries;
+    // Texts a few services carry besides their name (an enigma2 provider), by index.
+    std::vector<TextRef> side_texts;
 
     std::string_view name_of(TextRef ref) const { return {text.data() + ref.offset, ref.length}; }
     TextRef store(std::string_view name);
@@ -190,5 +223,9 @@ struct ChannelModel {
     std::uint32_t service_value(const Service& service, Field field) const;
     void set_service_value(Service& service, Field field, std::uint32_t value);
 };
+
+// A name as it is kept: without control codes and the in-name markers of broadcast names
+// (U+0081, U+0082, U+0086, U+0087, U+008A), which carry no text.
+std::string kept_name(std::string_view utf8);
 
 }  // namespace quorvel

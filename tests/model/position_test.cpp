@@ -1,5 +1,5 @@
 // Orbital positions in the forms users know, and what is refused.
-#include "zapit/position.h"
+#include "model/position.h"
 
 #include <gtest/gtest.h>
 

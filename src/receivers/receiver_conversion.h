@@ -1,4 +1,4 @@
-// Converting a channel list for another receiver: a DVB list or any zapit generation into any other.
+// Converting a channel list for another receiver: a DVB list, any zapit generation or enigma2 settings into any other.
 #pragma once
 
 #include <optional>
@@ -7,6 +7,7 @@
 
 #include "convert/control_ids.h"
 #include "convert/opening.h"
+#include "model/counts.h"
 #include "platform/file.h"
 #include "platform/ui.h"
 
@@ -27,22 +28,6 @@ struct ReceiverRequest {
     std::optional<ReceiverSource> bouquets;
 };
 
-struct ReceiverCounts {
-    int satellites = 0;
-    int terrestrial = 0;
-    int cable = 0;
-    int transponders = 0;
-    int dvb_s2 = 0;  // written without a system attribute, where the target has none
-    int channels = 0;
-    int bouquet_entries = 0;
-    int unmatched_entries = 0;  // bouquet entries no services channel matched
-    int networks_left_out = 0;
-    int terrestrial_left_out = 0;
-    int cable_left_out = 0;
-    int terrestrial_transponders_left_out = 0;
-    int cable_transponders_left_out = 0;
-    int pids_left_out = 0;  // channels whose pids the target cannot hold
-};
 
 // Converts in memory: the services file into services and, with a bouquets source, the
 // bouquets file into bouquets, each handed over in blocks. The outputs' names are the

@@ -1,0 +1,40 @@
+// What a conversion wrote and what its target could not hold, counted by every reader and writer for the count line.
+#pragma once
+
+namespace quorvel {
+
+struct ReceiverCounts {
+    int satellites = 0;
+    int terrestrial = 0;
+    int cable = 0;
+    int transponders = 0;
+    int dvb_s2 = 0;  // written without a system attribute, where the target has none
+    int channels = 0;
+    int bouquet_entries = 0;
+    int unmatched_entries = 0;  // bouquet entries no services channel matched
+    int networks_left_out = 0;
+    int terrestrial_left_out = 0;
+    int cable_left_out = 0;
+    int terrestrial_transponders_left_out = 0;
+    int cable_transponders_left_out = 0;
+    int pids_left_out = 0;  // channels whose pids the target cannot hold
+
+    // What the zapit generations cannot say exactly.
+    int code_rates_as_auto = 0;     // a code rate or modulation with no code of its own in the target
+    int without_system = 0;         // DVB-T2 written where the target has no system attribute
+
+    // Between the families: what one holds and the other cannot.
+    int markers_left_out = 0;
+    int alternatives_left_out = 0;
+    int atsc_left_out = 0;          // ATSC transponders
+    int rolloff_left_out = 0;       // transponders whose rolloff the target cannot hold
+    int pilot_left_out = 0;
+    int multistream_left_out = 0;   // PLS or T2-MI values the target cannot hold
+    int streams_left_out = 0;       // stream (URL) bouquet entries the target cannot hold
+    int services_without_transponder = 0;
+    int names_cut = 0;              // names cut to fit a line the receiver reads
+    int names_with_quote = 0;       // names written without their quote where the reader ends them at one
+    int unlinked_bouquets = 0;      // userbouquet files of the output folder the new index does not name
+};
+
+}  // namespace quorvel
