@@ -14,7 +14,7 @@
 #include "check.h"
 #include "recording_ui.h"
 #include "xml_parse.h"
-#include "zapit/receiver_conversion.h"
+#include "receivers/receiver_conversion.h"
 
 namespace {
 
