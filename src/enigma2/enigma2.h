@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,13 +43,20 @@ bool read_lamedb(std::string_view bytes, std::string_view file_name, const ScanF
 // A file of the settings folder by its name, or none where it is not there.
 using BouquetFileOpener = std::function<std::optional<std::string_view>(std::string_view file_name)>;
 
-// Reads bouquets.tv or bouquets.radio (index) and the userbouquet files it names, in that
-// order, into the model's bouquets: a TV and a radio userbouquet of one name become one
-// bouquet, TV entries first; sub-bouquets are flattened into their parent; streams are kept
-// as entries with a URL; markers and alternatives are counted and left out. False with the
-// error box text (a FROM BOUQUET naming a file that is not there, ...).
-bool read_enigma2_bouquets(std::string_view index_bytes, std::string_view index_name, const BouquetFileOpener& open,
-                           ChannelModel& model, ReceiverCounts& counts, std::string& error);
+// An index file of the folder (bouquets.tv or bouquets.radio) by its name and bytes.
+struct BouquetIndex {
+    std::string_view name;
+    std::string_view bytes;
+};
+
+// Reads the index files (bouquets.tv first, then bouquets.radio; either may be missing) and
+// the userbouquet files they name, in that order, into the model's bouquets: a TV and a radio
+// userbouquet of one name become one bouquet, TV entries first; sub-bouquets are flattened
+// into their parent; streams are kept as entries with a URL; markers and alternatives are
+// counted and left out. False with the error box text (a FROM BOUQUET naming a file that is
+// not there, a reference that does not parse).
+bool read_enigma2_bouquets(std::span<const BouquetIndex> indexes, const BouquetFileOpener& open, ChannelModel& model,
+                           ReceiverCounts& counts, std::string& error);
 
 // enigma2's namespace for a transponder: the orbital position in the high 16 bits (West as
 // 3600 minus it), the frequency and polarization hash in the low 16 only where the onid and
