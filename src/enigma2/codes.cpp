@@ -36,6 +36,11 @@ constexpr Enigma2Code pilot[] = {{0, 1}, {1, 0}, {2, 2}};
 // enigma2: 0 MPEG2, 1 H.264, 7 HEVC, 16 CAVS; zapit: 0 MPEG2, 1 H.264, 6 HEVC, 16 CAVS.
 // enigma2's 6 is MPEG1, which zapit cannot name.
 constexpr Enigma2Code video_type[] = {{0, 0}, {1, 1}, {7, 6}, {16, 16}};
+// Terrestrial modes agree with the drivers as far as enigma2 goes; the drivers' DTMB values
+// beyond it (transmission mode C1, C3780; guard PN420, PN595, PN945) have no code.
+constexpr Enigma2Code transmission_mode[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+constexpr Enigma2Code guard_interval[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}};
+constexpr Enigma2Code hierarchy[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
 
 struct TableSpan {
     Enigma2Table table;
@@ -54,6 +59,9 @@ constexpr TableSpan tables[] = {
     {Enigma2Table::rolloff, rolloff},
     {Enigma2Table::pilot, pilot},
     {Enigma2Table::video_type, video_type},
+    {Enigma2Table::transmission_mode, transmission_mode},
+    {Enigma2Table::guard_interval, guard_interval},
+    {Enigma2Table::hierarchy, hierarchy},
 };
 
 }  // namespace

@@ -29,6 +29,9 @@ enum class Enigma2Table : std::uint8_t {
     rolloff,
     pilot,
     video_type,
+    transmission_mode,
+    guard_interval,
+    hierarchy,
 };
 
 std::span<const Enigma2Code> enigma2_table(Enigma2Table table);
