@@ -923,4 +923,50 @@ bool is_folder(const std::string& path) {
 #endif
 }
 
+bool make_folder(const std::string& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    return CreateDirectoryW(wide(path).c_str(), nullptr) != 0;
+#else
+    return ::mkdir(path.c_str(), 0777) == 0;
+#endif
+}
+
+std::vector<std::string> files_in_folder(const std::string& path) {
+    std::vector<std::string> names;
+    if (path.empty()) return names;
+#ifdef _WIN32
+    std::string pattern = path;
+    if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const int length = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, nullptr, 0, nullptr, nullptr);
+        if (length <= 1) continue;
+        std::string name(static_cast<std::size_t>(length - 1), '\0');
+        WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name.data(), length, nullptr, nullptr);
+        names.push_back(std::move(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+#else
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+        std::error_code type_error;
+        if (entry.is_regular_file(type_error)) names.push_back(entry.path().filename().string());
+    }
+#endif
+    return names;
+}
+
+bool remove_file(const std::string& path) {
+#ifdef _WIN32
+    return DeleteFileW(wide(path).c_str()) != 0;
+#else
+    return ::unlink(path.c_str()) == 0;
+#endif
+}
+
 }  // namespace quorvel

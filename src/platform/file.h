@@ -181,4 +181,14 @@ void set_file_faults(const FileFaults& faults);
 // Whether the path names a folder (on Windows in the ANSI code page, as the user typed it).
 bool is_folder(const std::string& path);
 
+// Creates the folder (not its parents). False when it cannot be made.
+bool make_folder(const std::string& path);
+
+// The names of the regular files directly in a folder, in no particular order; empty for a
+// folder that cannot be read. On Windows in the ANSI code page.
+std::vector<std::string> files_in_folder(const std::string& path);
+
+// Removes a file; false when it could not be removed (it may not exist).
+bool remove_file(const std::string& path);
+
 }  // namespace quorvel

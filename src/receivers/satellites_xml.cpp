@@ -12,6 +12,7 @@
 
 #include "convert/opening.h"
 #include "model/channel_model.h"
+#include "enigma2/enigma2.h"
 
 namespace quorvel {
 
@@ -211,12 +212,15 @@ unsigned fec_from_satellites(unsigned code, unsigned system) {
     return translated(system == 1 ? std::span<const CodePair>(dvb_s2_code_rates) : dvb_s_code_rates, code, fec_auto);
 }
 
-bool read_satellites_xml(std::string_view bytes, std::string_view file_name, std::vector<KnownTransponder>& out,
-                         std::string& error) {
-    const std::string name(file_name);
+namespace {
+
+// The document, parsed whole (scan files are small); empty with the error box text for
+// malformed XML, a document type, or a root other than the one named.
+Document parse_scan_file(std::string_view bytes, const std::string& name, const char* root_name,
+                         const char* file_kind, std::string& error) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         error = format_text("ERROR:\r\n\r\n'%s' is too large to be a channel list.", name.c_str());
-        return false;
+        return nullptr;
     }
     xmlInitParser();
     // Complaints that bypass the handler would reach standard error; the parse tells the failure.
@@ -235,21 +239,70 @@ bool read_satellites_xml(std::string_view bytes, std::string_view file_name, std
         else
             error = format_text("ERROR:\r\n\r\nThe XML of '%s' is malformed: %s", name.c_str(),
                                 trimmed_message(first.message).c_str());
-        return false;
+        return nullptr;
     }
     const xmlNode* root = xmlDocGetRootElement(document.get());
     // Channel lists declare no DTD; one that does may define entities we will not expand.
     if (document->intSubset || !root) {
         error = format_text("ERROR:\r\n\r\n'%s' declares a document type; channel lists have none.", name.c_str());
-        return false;
+        return nullptr;
     }
-    if (!named(root, "satellites")) {
-        error = format_text("ERROR:\r\n\r\n'%s' is not a satellites.xml (no <satellites> element).", name.c_str());
-        return false;
+    if (!named(root, root_name)) {
+        error = format_text("ERROR:\r\n\r\n'%s' is not a %s (no <%s> element).", name.c_str(), file_kind, root_name);
+        return nullptr;
     }
+    return document;
+}
+
+}  // namespace
+
+bool read_satellites_xml(std::string_view bytes, std::string_view file_name, std::vector<KnownTransponder>& out,
+                         std::string& error, std::vector<std::pair<int, std::string>>* names) {
+    const std::string name(file_name);
+    const Document document = parse_scan_file(bytes, name, "satellites", "satellites.xml", error);
+    if (!document) return false;
+    const xmlNode* root = xmlDocGetRootElement(document.get());
     out.clear();
     Reader reader(file_name);
     read_satellites(root, reader, out);
+    if (names)
+        for_each_child(root, "sat", [&](const xmlNode* sat) {
+            const auto position = reader.signed_decimal(sat, "position");
+            const auto sat_name = attribute(sat, "name");
+            if (position && sat_name) names->emplace_back(*position, *sat_name);
+        });
+    if (reader.failed()) {
+        error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+bool read_network_names(std::string_view bytes, std::string_view file_name, NetworkKind kind,
+                        std::vector<FrequencyName>& out, std::string& error) {
+    const std::string name(file_name);
+    const bool cable = kind == NetworkKind::cable;
+    const Document document = cable ? parse_scan_file(bytes, name, "cables", "cables.xml", error)
+                                    : parse_scan_file(bytes, name, "locations", "terrestrial.xml", error);
+    if (!document) return false;
+    Reader reader(file_name);
+    for_each_child(xmlDocGetRootElement(document.get()), cable ? "cable" : "terrestrial", [&](const xmlNode* network) {
+        const auto network_name = attribute(network, "name");
+        if (!network_name) return;
+        for_each_child(network, "transponder", [&](const xmlNode* node) {
+            std::optional<unsigned> frequency;
+            if (cable) {
+                // kHz, as enigma2 writes it; a value in Hz is taken as the receivers take it.
+                frequency = reader.decimal(node, "frequency", false);
+                if (frequency && *frequency > 1000000) *frequency /= 1000;
+            } else if ((frequency = reader.decimal(node, "centre_frequency", false))) {
+                *frequency /= 1000;  // Hz
+            } else {
+                frequency = reader.decimal(node, "frequency", false);  // kHz
+            }
+            if (frequency) out.push_back({*frequency, *network_name});
+        });
+    });
     if (reader.failed()) {
         error = reader.error();
         return false;
