@@ -1,0 +1,213 @@
+// enigma2's bouquet files made from the model's bouquets: the two index files and a userbouquet per bouquet and kind.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "enigma2/enigma2.h"
+
+namespace quorvel {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr std::string_view own_prefix = "userbouquet.quorvel_"sv;
+
+// zapit gives cable and terrestrial networks placeholder positions above every orbital one.
+constexpr std::int32_t first_terrestrial_position = 0xE00;
+constexpr std::int32_t first_cable_position = 0xF00;
+
+bool is_radio(std::uint32_t service_type) { return service_type == 2 || service_type == 10; }
+
+void append_upper_hex(std::string& to, std::uint32_t value) {
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    for (char* d = digits; d != end; ++d)
+        if (*d >= 'a') *d = static_cast<char>(*d - 'a' + 'A');
+    to.append(digits, end);
+}
+
+std::uint32_t value_or(std::uint32_t value, std::uint32_t fallback) { return value == no_value ? fallback : value; }
+
+// A line's text: no control codes, which would end the line early.
+void append_line_text(std::string& to, std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20) to += c;
+}
+
+// A reference's path and name, percent-encoded as enigma2 encodes them: the colon that
+// separates the fields, the percent sign itself and the control codes.
+void append_encoded(std::string& to, std::string_view text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || c == ':' || c == '%') {
+            to += '%';
+            to += digits[byte >> 4];
+            to += digits[byte & 15];
+        } else {
+            to += c;
+        }
+    }
+}
+
+// The namespaces of the model's services by sid, tsid, onid and position, so that an entry
+// names its service under the namespace lamedb gives its transponder.
+class NamespaceIndex {
+public:
+    explicit NamespaceIndex(const ChannelModel& model) {
+        for (const Network& network : model.networks) {
+            const auto position = static_cast<std::int32_t>(value_or(network.get(Field::position), 0));
+            for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+                const Transponder& ts = model.transponders[network.first_transponder + t];
+                const std::uint32_t name_space = ts.has(Field::name_space) ? ts.get(Field::name_space)
+                                                                           : enigma2_namespace(network.kind, position, ts);
+                const std::uint32_t mhz = value_or(ts.get(Field::frequency), 0) / 1000;
+                for (std::uint32_t s = 0; s < ts.service_count; ++s) {
+                    const Service& service = model.services[ts.first_service + s];
+                    keyed_.push_back({key(value_or(service.service_id, 0), value_or(ts.get(Field::transport_stream_id), 0),
+                                          value_or(ts.get(Field::original_network_id), 0), position),
+                                      mhz, name_space});
+                }
+            }
+        }
+        std::stable_sort(keyed_.begin(), keyed_.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    }
+
+    // The namespace of the entry's service; of the one on the entry's frequency where
+    // several transponders at one position share the ids.
+    std::optional<std::uint32_t> find(const BouquetEntry& entry) const {
+        const std::uint64_t wanted = key(value_or(entry.get(Field::entry_service_id), 0),
+                                         value_or(entry.get(Field::entry_transport_stream_id), 0),
+                                         value_or(entry.get(Field::entry_original_network_id), 0),
+                                         static_cast<std::int32_t>(value_or(entry.get(Field::entry_position), 0)));
+        auto it = std::lower_bound(keyed_.begin(), keyed_.end(), wanted,
+                                   [](const Keyed& k, std::uint64_t w) { return k.key < w; });
+        if (it == keyed_.end() || it->key != wanted) return std::nullopt;
+        const std::uint32_t mhz = entry.get(Field::entry_frequency);
+        if (mhz == no_value) return it->name_space;
+        auto nearest = it;
+        const auto distance = [&](auto k) { return k->mhz > mhz ? k->mhz - mhz : mhz - k->mhz; };
+        for (auto same = it; same != keyed_.end() && same->key == wanted; ++same)
+            if (distance(same) < distance(nearest)) nearest = same;
+        return nearest->name_space;
+    }
+
+private:
+    static std::uint64_t key(std::uint32_t sid, std::uint32_t tsid, std::uint32_t onid, std::int32_t position) {
+        return std::uint64_t{sid & 0xFFFF} << 48 | std::uint64_t{tsid & 0xFFFF} << 32 |
+               std::uint64_t{onid & 0xFFFF} << 16 | (static_cast<std::uint32_t>(position) & 0xFFFF);
+    }
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t mhz;
+        std::uint32_t name_space;
+    };
+    std::vector<Keyed> keyed_;
+};
+
+// An entry whose service is not in the list: its namespace by enigma2's rule from what the
+// entry says (its position and frequency; the polarization it cannot say).
+std::uint32_t entry_namespace(const BouquetEntry& entry) {
+    const auto position = static_cast<std::int32_t>(value_or(entry.get(Field::entry_position), 0));
+    const NetworkKind kind = position >= first_cable_position         ? NetworkKind::cable
+                             : position >= first_terrestrial_position ? NetworkKind::terrestrial
+                                                                      : NetworkKind::sat;
+    Transponder ts;
+    ts.set(Field::transport_stream_id, value_or(entry.get(Field::entry_transport_stream_id), 0));
+    ts.set(Field::original_network_id, value_or(entry.get(Field::entry_original_network_id), 0));
+    if (entry.has(Field::entry_frequency)) ts.set(Field::frequency, entry.get(Field::entry_frequency) * 1000);
+    return enigma2_namespace(kind, position, ts);
+}
+
+std::string userbouquet_name(std::size_t number, bool radio) {
+    std::string name(own_prefix);
+    if (number < 10) name += '0';
+    name += std::to_string(number);
+    name += radio ? ".radio"sv : ".tv"sv;
+    return name;
+}
+
+}  // namespace
+
+std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, ReceiverCounts& counts) {
+    (void)counts;  // every entry has its form in enigma2; nothing is left out
+    std::vector<BouquetFile> files;
+    BouquetFile tv{"bouquets.tv", "#NAME Bouquets (TV)\r\n"};
+    BouquetFile radio{"bouquets.radio", "#NAME Bouquets (Radio)\r\n"};
+    std::optional<NamespaceIndex> index;
+    const auto name_space = [&](const BouquetEntry& entry) {
+        if (entry.has(Field::entry_name_space)) return entry.get(Field::entry_name_space);
+        if (!index) index.emplace(model);
+        if (const auto found = index->find(entry)) return *found;
+        return entry_namespace(entry);
+    };
+
+    for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
+        const Bouquet& bouquet = model.bouquets[b];
+        std::string header = "#NAME ";
+        append_line_text(header, model.name_of(bouquet.name));
+        header += "\r\n";
+        std::string lines[2] = {header, header};  // TV, radio
+        bool has[2] = {bouquet.entry_count == 0, false};  // an empty bouquet is still a TV bouquet
+        for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
+            const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
+            const std::uint32_t type = value_or(entry.get(Field::entry_service_type), 1);
+            const int kind = is_radio(type) ? 1 : 0;
+            has[kind] = true;
+            std::string& out = lines[kind];
+            if (entry.url.length != 0) {
+                const std::string_view name = model.name_of(entry.name);
+                out += "#SERVICE 4097:0:";
+                append_upper_hex(out, type);
+                out += ":0:0:0:0:0:0:0:";
+                append_encoded(out, model.name_of(entry.url));
+                out += ':';
+                append_encoded(out, name);
+                out += "\r\n#DESCRIPTION ";
+                append_line_text(out, name);
+                out += "\r\n";
+                continue;
+            }
+            out += "#SERVICE 1:0:";
+            append_upper_hex(out, type);
+            out += ':';
+            append_upper_hex(out, value_or(entry.get(Field::entry_service_id), 0));
+            out += ':';
+            append_upper_hex(out, value_or(entry.get(Field::entry_transport_stream_id), 0));
+            out += ':';
+            append_upper_hex(out, value_or(entry.get(Field::entry_original_network_id), 0));
+            out += ':';
+            append_upper_hex(out, name_space(entry));
+            out += ":0:0:0:\r\n";
+        }
+        for (int kind = 0; kind < 2; ++kind) {
+            if (!has[kind]) continue;
+            std::string file_name = userbouquet_name(b + 1, kind == 1);
+            BouquetFile& index_file = kind == 1 ? radio : tv;
+            index_file.bytes += kind == 1 ? "#SERVICE 1:7:2:0:0:0:0:0:0:0:FROM BOUQUET \""
+                                          : "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"";
+            index_file.bytes += file_name;
+            index_file.bytes += "\" ORDER BY bouquet\r\n";
+            files.push_back({std::move(file_name), std::move(lines[kind])});
+        }
+    }
+    files.insert(files.begin(), std::move(radio));
+    files.insert(files.begin(), std::move(tv));
+    return files;
+}
+
+bool is_own_userbouquet(std::string_view file_name) {
+    if (file_name.substr(0, own_prefix.size()) != own_prefix) return false;
+    std::string_view rest = file_name.substr(own_prefix.size());
+    const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (digits == 0) return false;
+    rest.remove_prefix(digits);
+    return rest == ".tv"sv || rest == ".radio"sv;
+}
+
+}  // namespace quorvel
