@@ -1,0 +1,695 @@
+// The lamedb reader: version 4 and 5 in one pass over the bytes, every value through enigma2's tables.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "enigma2/codes.h"
+#include "enigma2/enigma2.h"
+#include "enigma2/stored_name.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::string_view header = "eDVB services /";
+
+// One line of the bytes at a time, without its line end; a CR before the LF is dropped,
+// though enigma2 itself would not read such a file.
+class Lines {
+public:
+    Lines(std::string_view bytes, const FileView* view) : bytes_(bytes), view_(view) {}
+
+    bool next(std::string_view& line) {
+        if (at_ >= bytes_.size()) return false;
+        const char* start = bytes_.data() + at_;
+        const auto* end = static_cast<const char*>(std::memchr(start, '\n', bytes_.size() - at_));
+        std::size_t length = end ? static_cast<std::size_t>(end - start) : bytes_.size() - at_;
+        terminated_ = end != nullptr;
+        at_ += length + (end ? 1 : 0);
+        if (length > 0 && start[length - 1] == '\r') --length;
+        line = {start, length};
+        ++number_;
+        constexpr std::size_t forget_every = std::size_t{8} << 20;
+        if (view_ && at_ - forgotten_ >= forget_every) {
+            view_->forget_before(at_);
+            forgotten_ = at_;
+        }
+        return true;
+    }
+    int number() const { return number_; }
+    bool terminated() const { return terminated_; }
+
+private:
+    std::string_view bytes_;
+    const FileView* view_;
+    std::size_t at_ = 0;
+    std::size_t forgotten_ = 0;
+    int number_ = 0;
+    bool terminated_ = true;
+};
+
+// Splits text at separator into at most N parts; the count of parts, or N + 1 where there are more.
+template <std::size_t N>
+std::size_t split(std::string_view text, char separator, std::array<std::string_view, N>& parts) {
+    std::size_t count = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator);
+        if (count == N) return N + 1;
+        parts[count++] = text.substr(0, end);
+        if (end == std::string_view::npos) return count;
+        text.remove_prefix(end + 1);
+    }
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// enigma2 reads its hexadecimal values with scanf, so any width is fine where the value fits.
+std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t largest) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        const int digit = hex_digit(c);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+        if (value > largest) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::int64_t> parse_decimal(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::uint64_t transponder_key(std::uint32_t name_space, std::uint32_t tsid, std::uint32_t onid) {
+    return std::uint64_t{name_space} << 32 | tsid << 16 | onid;
+}
+
+std::string position_name(int position) {
+    const int tenths = position < 0 ? -position : position;
+    return format_text("%d.%d%c", tenths / 10, tenths % 10, position < 0 ? 'W' : 'E');
+}
+
+// What a transponder line gives besides the model's values.
+struct ReadTransponder {
+    std::uint64_t key = 0;
+    std::uint32_t network = 0;
+    bool atsc = false;
+};
+
+class LamedbReader {
+public:
+    LamedbReader(std::string_view file_name, const ScanFileNames& names, ChannelModel& model, ReceiverCounts& counts,
+                 std::string& error)
+        : file_name_(file_name), names_(names), model_(model), counts_(counts), error_(error) {}
+
+    bool read(std::string_view bytes, const FileView* view);
+
+private:
+    bool fail(int line, const char* what) {
+        error_ = format_text("ERROR:\r\n\r\n'%.*s', line %d: %s", static_cast<int>(file_name_.size()),
+                             file_name_.data(), line, what);
+        return false;
+    }
+    bool fail_plain(const char* what) {
+        error_ = format_text("ERROR:\r\n\r\n'%.*s' %s", static_cast<int>(file_name_.size()), file_name_.data(), what);
+        return false;
+    }
+
+    bool read_version4(Lines& lines);
+    bool read_version5(Lines& lines);
+    bool transponder_key_line(std::string_view text, int line, std::uint64_t& key);
+    bool transponder_data(std::string_view data, int line, std::uint64_t key);
+    bool transponder_options(std::string_view options, int line);
+    bool service_line(std::string_view text, int line, Service& service, std::uint64_t& key);
+    void service_items(std::string_view items, Service& service);
+    void finish_service(Service& service, std::uint64_t key);
+    std::uint32_t network_for(NetworkKind kind, int position, std::uint32_t frequency);
+    std::uint32_t side_text(std::string_view text, bool share);
+    void place();
+
+    std::string_view file_name_;
+    const ScanFileNames& names_;
+    ChannelModel& model_;
+    ReceiverCounts& counts_;
+    std::string& error_;
+
+    std::size_t first_network_ = 0;
+    std::uint32_t networks_ = 0;
+    std::uint32_t last_sat_ = UINT32_MAX;
+    int last_sat_position_ = 0;
+    std::unordered_map<int, std::uint32_t> sat_networks_;
+    std::vector<std::pair<std::string_view, std::uint32_t>> named_networks_[2];  // terrestrial, cable
+    int placeholders_[2] = {0, 0};
+
+    ModelVector<Transponder> transponders_;
+    ModelVector<ReadTransponder> transponder_keys_;
+    ModelVector<Service> services_;
+    ModelVector<std::uint64_t> service_keys_;
+
+    std::map<std::string, std::uint32_t, std::less<>> providers_;
+    std::string last_rest_;
+    std::uint32_t last_rest_index_ = no_value;
+    std::string rest_;
+};
+
+std::uint32_t LamedbReader::network_for(NetworkKind kind, int position, std::uint32_t frequency) {
+    if (kind == NetworkKind::sat) {
+        if (last_sat_ != UINT32_MAX && last_sat_position_ == position) return last_sat_;
+        auto [it, added] = sat_networks_.try_emplace(position, networks_);
+        if (added) {
+            Network network;
+            network.kind = kind;
+            network.set(Field::position, static_cast<std::uint32_t>(position));
+            std::string_view name;
+            for (const auto& [at, sat_name] : names_.satellites)
+                if (at == position) name = sat_name;
+            network.name = name.empty() ? model_.store(position_name(position)) : model_.store(name);
+            model_.networks.push_back(network);
+            ++networks_;
+        }
+        last_sat_ = it->second;
+        last_sat_position_ = position;
+        return it->second;
+    }
+    const bool cable = kind == NetworkKind::cable;
+    std::string_view name = cable ? "Cable" : "Terrestrial";
+    for (const FrequencyName& listed : cable ? names_.cables : names_.terrestrials)
+        if (listed.frequency == frequency) {
+            name = listed.name;
+            break;
+        }
+    auto& named = named_networks_[cable];
+    for (const auto& [known, index] : named)
+        if (known == name) return index;
+    Network network;
+    network.kind = kind;
+    // zapit's placeholder positions, which its own cables.xml and terrestrial.xml use.
+    network.set(Field::position, static_cast<std::uint32_t>((cable ? 0xF01 : 0xE11) + placeholders_[cable]++));
+    network.name = model_.store(name);
+    model_.networks.push_back(network);
+    named.emplace_back(name, networks_);
+    return networks_++;
+}
+
+std::uint32_t LamedbReader::side_text(std::string_view text, bool share) {
+    if (share) {
+        const auto found = providers_.find(text);
+        if (found != providers_.end()) return found->second;
+    }
+    const auto index = static_cast<std::uint32_t>(model_.side_texts.size());
+    model_.side_texts.push_back(model_.store(text));
+    if (share) providers_.emplace(std::string(text), index);
+    return index;
+}
+
+bool LamedbReader::transponder_key_line(std::string_view text, int line, std::uint64_t& key) {
+    std::array<std::string_view, 3> parts;
+    if (split(text, ':', parts) != 3) return fail(line, "the transponder line does not parse");
+    const auto name_space = parse_hex(parts[0], UINT32_MAX);
+    const auto tsid = parse_hex(parts[1], 0xFFFF);
+    const auto onid = parse_hex(parts[2], 0xFFFF);
+    if (!name_space) return fail(line, "the namespace is not a 32-bit hexadecimal number");
+    if (!tsid) return fail(line, "the tsid is not a 16-bit hexadecimal number");
+    if (!onid) return fail(line, "the onid is not a 16-bit hexadecimal number");
+    key = transponder_key(*name_space, *tsid, *onid);
+    return true;
+}
+
+// The line after the key: s, c, t or a, a separator (a space in version 4, a colon in 5), the
+// colon-separated decimals.
+bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64_t key) {
+    while (!data.empty() && (data.front() == '\t' || data.front() == ' ')) data.remove_prefix(1);
+    if (data.size() < 3) return fail(line, "the transponder line does not parse");
+    const char type = data[0];
+    std::string_view fields_text = data.substr(2);
+    std::string_view options;
+    if (const std::size_t comma = fields_text.find(','); comma != std::string_view::npos) {
+        options = fields_text.substr(comma + 1);
+        fields_text = fields_text.substr(0, comma);
+    }
+    std::array<std::string_view, 16> parts;
+    const std::size_t count = split(fields_text, ':', parts);
+    if (count > parts.size()) return fail(line, "the transponder line has too many fields");
+    std::array<std::int64_t, 16> value{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto number = parse_decimal(parts[i]);
+        if (!number) return fail(line, "the transponder line does not parse");
+        value[i] = *number;
+    }
+    const auto given = [&](std::size_t i) { return i < count; };
+    // Values are kept as 32-bit patterns; -1 is enigma2's "none" where a field has one.
+    for (std::size_t i = 0; i < count; ++i)
+        if (value[i] < INT32_MIN || value[i] > INT32_MAX)
+            return fail(line, "the transponder line holds a value out of range");
+    const auto in_range = [&](std::size_t i) { return value[i] >= 0; };
+
+    const auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(value[i]); };
+    const auto code = [&](Enigma2Table table, std::uint32_t enigma2, std::uint32_t fallback) {
+        if (const auto model = model_code(table, enigma2)) return *model;
+        ++counts_.code_rates_as_auto;
+        return fallback;
+    };
+
+    Transponder transponder;
+    ReadTransponder read{key, 0, false};
+    switch (type) {
+    case 's': {
+        if (count < 6) return fail(line, "the satellite transponder line has too few fields");
+        for (std::size_t i = 0; i < count; ++i)
+            if (i != 4 && value[i] < (i == 11 || i == 14 ? -1 : 0))
+                return fail(line, "the satellite transponder line holds a value out of range");
+        // enigma2 keeps 0..3599 tenths East and writes the West half negative.
+        const int east = static_cast<int>(((value[4] % 3600) + 3600) % 3600);
+        const int position = east > 1800 ? east - 3600 : east;
+        transponder.set(Field::frequency, u(0));
+        transponder.set(Field::symbol_rate, u(1));
+        transponder.set(Field::polarization, u(2));
+        transponder.set(Field::fec, code(Enigma2Table::fec, u(3), fec_auto));
+        transponder.set(Field::inversion, u(5));
+        if (given(6)) transponder.set(Field::transponder_flags, static_cast<std::uint32_t>(value[6]));
+        const bool s2 = given(7) && value[7] == 1;
+        transponder.set(Field::system, s2 ? system_dvb_s2 : system_dvb_s);
+        if (given(7) && value[7] != 0 && value[7] != 1) ++counts_.code_rates_as_auto;
+        // The first tuners knew QPSK alone; whatever a DVB-S line says of its modulation,
+        // the receiver tunes QPSK.
+        if (!s2) transponder.set(Field::modulation, 0);
+        else transponder.set(Field::modulation, given(8) ? code(Enigma2Table::sat_modulation, u(8), 6) : 6);
+        if (s2 && given(9)) transponder.set(Field::rolloff, code(Enigma2Table::rolloff, u(9), 3));
+        if (s2 && given(10)) transponder.set(Field::pilot, code(Enigma2Table::pilot, u(10), 2));
+        if (given(11) && value[11] != -1) transponder.set(Field::stream_id, static_cast<std::uint32_t>(value[11]));
+        const std::int64_t pls_code = given(12) ? value[12] : 0;
+        const std::int64_t pls_mode = given(13) ? value[13] : 1;
+        if (transponder.has(Field::stream_id) || pls_code != 0 || pls_mode != 1) {
+            transponder.set(Field::pls_code, static_cast<std::uint32_t>(pls_code));
+            transponder.set(Field::pls_mode, static_cast<std::uint32_t>(pls_mode));
+        }
+        if (given(14) && value[14] != -1) {
+            transponder.set(Field::t2mi_plp_id, static_cast<std::uint32_t>(value[14]));
+            transponder.set(Field::t2mi_pid, given(15) ? static_cast<std::uint32_t>(value[15]) : 4096);
+        }
+        read.network = network_for(NetworkKind::sat, position, 0);
+        break;
+    }
+    case 'c': {
+        if (count < 2) return fail(line, "the cable transponder line has too few fields");
+        for (std::size_t i = 0; i < count; ++i)
+            if (!in_range(i)) return fail(line, "the cable transponder line holds a value out of range");
+        transponder.set(Field::frequency, u(0));
+        transponder.set(Field::symbol_rate, u(1));
+        transponder.set(Field::inversion, given(2) ? u(2) : 2);
+        transponder.set(Field::modulation, code(Enigma2Table::cable_modulation, given(3) ? u(3) : 0, 6));
+        transponder.set(Field::fec, code(Enigma2Table::fec, given(4) ? u(4) : 0, fec_auto));
+        if (given(5)) transponder.set(Field::transponder_flags, u(5));
+        transponder.set(Field::system, code(Enigma2Table::cable_system, given(6) ? u(6) : 0, system_dvb_c));
+        read.network = network_for(NetworkKind::cable, 0, u(0));
+        break;
+    }
+    case 't': {
+        if (count < 1) return fail(line, "the terrestrial transponder line has too few fields");
+        for (std::size_t i = 0; i < count; ++i)
+            if (value[i] < (i == 10 ? -1 : 0)) return fail(line, "the terrestrial transponder line holds a value out of range");
+        transponder.set(Field::frequency, u(0) / 1000);
+        transponder.set(Field::bandwidth, code(Enigma2Table::bandwidth, given(1) ? u(1) : 3, 3));
+        transponder.set(Field::code_rate_hp, code(Enigma2Table::terrestrial_fec, given(2) ? u(2) : 5, fec_auto));
+        transponder.set(Field::code_rate_lp, code(Enigma2Table::terrestrial_fec, given(3) ? u(3) : 5, fec_auto));
+        transponder.set(Field::modulation, code(Enigma2Table::terrestrial_modulation, given(4) ? u(4) : 3, 6));
+        // Transmission mode, guard interval and hierarchy: enigma2 numbers them as the drivers do.
+        transponder.set(Field::transmission_mode, given(5) ? u(5) : 2);
+        transponder.set(Field::guard_interval, given(6) ? u(6) : 4);
+        transponder.set(Field::hierarchy, given(7) ? u(7) : 4);
+        transponder.set(Field::inversion, given(8) ? u(8) : 2);
+        if (given(9)) transponder.set(Field::transponder_flags, u(9));
+        // T/T2 auto (-1) is what a scan asks for; stored, it is DVB-T.
+        const std::uint32_t system = given(10) && value[10] == 1 ? 1 : 0;
+        if (given(10) && value[10] != 1 && value[10] != 0 && value[10] != -1) ++counts_.code_rates_as_auto;
+        transponder.set(Field::system, code(Enigma2Table::terrestrial_system, system, system_dvb_t));
+        if (system == 1) transponder.set(Field::stream_id, given(11) ? u(11) : 0);
+        read.network = network_for(NetworkKind::terrestrial, 0, u(0));
+        break;
+    }
+    case 'a':
+        read.atsc = true;
+        ++counts_.atsc_left_out;
+        break;
+    default:
+        return fail(line, "the transponder line is of no known kind");
+    }
+    transponders_.push_back(transponder);
+    transponder_keys_.push_back(read);
+    return options.empty() || transponder_options(options, line);
+}
+
+// Version 5's comma options of a satellite transponder: MIS/PLS:is_id:code:mode and T2MI:plp:pid.
+bool LamedbReader::transponder_options(std::string_view options, int line) {
+    Transponder& transponder = transponders_.back();
+    const bool atsc = transponder_keys_.back().atsc;
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+        std::array<std::string_view, 4> parts;
+        const std::size_t count = split(option, ':', parts);
+        std::array<std::int64_t, 3> value{};
+        for (std::size_t i = 1; i < count && i < parts.size(); ++i) {
+            const auto number = parse_decimal(parts[i]);
+            if (!number || *number < -1 || *number > INT32_MAX) return fail(line, "a transponder option does not parse");
+            value[i - 1] = *number;
+        }
+        if (atsc) continue;
+        if (parts[0] == "MIS/PLS" && count == 4) {
+            if (value[0] != -1) transponder.set(Field::stream_id, static_cast<std::uint32_t>(value[0]));
+            if (value[0] != -1 || value[1] != 0 || value[2] != 1) {
+                transponder.set(Field::pls_code, static_cast<std::uint32_t>(value[1]));
+                transponder.set(Field::pls_mode, static_cast<std::uint32_t>(value[2]));
+            }
+        } else if (parts[0] == "T2MI" && count == 3) {
+            if (value[0] != -1) {
+                transponder.set(Field::t2mi_plp_id, static_cast<std::uint32_t>(value[0]));
+                transponder.set(Field::t2mi_pid, static_cast<std::uint32_t>(value[1]));
+            }
+        } else {
+            return fail(line, "a transponder option is of no known kind");
+        }
+    }
+    return true;
+}
+
+// sid:ns:tsid:onid:type:number[:source_id]; enigma2 needs the first six.
+bool LamedbReader::service_line(std::string_view text, int line, Service& service, std::uint64_t& key) {
+    std::array<std::string_view, 7> parts;
+    const std::size_t count = split(text, ':', parts);
+    if (count < 6 || count > parts.size()) return fail(line, "the service line does not parse");
+    const auto sid = parse_hex(parts[0], 0xFFFF);
+    const auto name_space = parse_hex(parts[1], UINT32_MAX);
+    const auto tsid = parse_hex(parts[2], 0xFFFF);
+    const auto onid = parse_hex(parts[3], 0xFFFF);
+    if (!sid) return fail(line, "the service id is not a 16-bit hexadecimal number");
+    if (!name_space) return fail(line, "the namespace is not a 32-bit hexadecimal number");
+    if (!tsid) return fail(line, "the tsid is not a 16-bit hexadecimal number");
+    if (!onid) return fail(line, "the onid is not a 16-bit hexadecimal number");
+    const auto type = parse_decimal(parts[4]);
+    if (!type || *type < 0 || *type > 0xFFFF) return fail(line, "the service type is not a number");
+    if (!parse_decimal(parts[5])) return fail(line, "the service line does not parse");
+    service.service_id = *sid;
+    service.service_type = static_cast<std::uint32_t>(*type);
+    if (count == 7) {
+        const auto source = parse_hex(parts[6], 0xFFFF);
+        if (!source) return fail(line, "the source id is not a hexadecimal number");
+        model_.set_service_value(service, Field::source_id, *source);
+    }
+    key = transponder_key(*name_space, *tsid, *onid);
+    return true;
+}
+
+// The items of a service's third line (version 5: the rest of its line), "X:value" at commas.
+void LamedbReader::service_items(std::string_view items, Service& service) {
+    // The very first lamedbs held the provider alone.
+    if (items.size() >= 2 && items[1] != ':') {
+        model_.set_service_value(service, Field::provider, side_text(items, true));
+        return;
+    }
+    std::uint32_t cache[6] = {no_value, no_value, no_value, no_value, no_value, no_value};
+    rest_.clear();
+    const auto keep = [&](std::string_view item) {
+        if (!rest_.empty()) rest_ += ',';
+        rest_ += item;
+    };
+    while (!items.empty()) {
+        const std::size_t comma = items.find(',');
+        const std::string_view item = items.substr(0, comma);
+        items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
+        // enigma2 stops at the first item that is no "X:".
+        if (item.size() < 2 || item[1] != ':') break;
+        const std::string_view value = item.substr(2);
+        switch (item[0]) {
+        case 'p':
+            if (!value.empty()) model_.set_service_value(service, Field::provider, side_text(value, true));
+            break;
+        case 'f':
+            if (const auto flags = parse_hex(value, UINT32_MAX)) model_.set_service_value(service, Field::service_flags, *flags);
+            else keep(item);
+            break;
+        case 'c': {
+            const auto index = value.size() >= 2 ? parse_decimal(value.substr(0, 2)) : std::nullopt;
+            const auto number = index ? parse_hex(value.substr(2), UINT32_MAX) : std::nullopt;
+            if (!number) {
+                keep(item);
+            } else if (*index < 6) {
+                cache[*index] = *number;
+            } else {
+                keep(format_text("c:%02d%x", static_cast<int>(*index), *number));
+            }
+            break;
+        }
+        case 'C':
+            if (const auto ca = parse_hex(value, UINT32_MAX)) keep(format_text("C:%x", *ca));
+            else keep(item);
+            break;
+        default:
+            keep(item);
+        }
+    }
+    if (cache[0] != no_value) model_.set_service_value(service, Field::video_pid, cache[0]);
+    if (cache[1] != no_value || cache[4] != no_value)
+        model_.set_service_value(service, Field::audio_pid, cache[1] != no_value ? cache[1] : cache[4]);
+    if (cache[2] != no_value) model_.set_service_value(service, Field::teletext_pid, cache[2]);
+    if (cache[3] != no_value) model_.set_service_value(service, Field::pcr_pid, cache[3]);
+    if (cache[4] != no_value) model_.set_service_value(service, Field::ac3_pid, cache[4]);
+    if (cache[5] != no_value) {
+        if (const auto type = model_code(Enigma2Table::video_type, cache[5])) {
+            model_.set_service_value(service, Field::video_type, *type);
+        } else {
+            // A video type zapit cannot name still goes back into enigma2's cache.
+            std::string item = format_text("c:05%x", cache[5]);
+            rest_.insert(0, rest_.empty() ? item : item + ',');
+        }
+    }
+    if (rest_.empty()) return;
+    // Neighbouring services often carry the same CA ids; they share one text.
+    if (last_rest_index_ == no_value || rest_ != last_rest_) {
+        last_rest_index_ = side_text(rest_, false);
+        last_rest_ = rest_;
+    }
+    model_.set_service_value(service, Field::cache_rest, last_rest_index_);
+}
+
+void LamedbReader::finish_service(Service& service, std::uint64_t key) {
+    services_.push_back(service);
+    service_keys_.push_back(key);
+}
+
+bool LamedbReader::read_version4(Lines& lines) {
+    std::string_view text;
+    const auto cut_off = [&](const char* where) {
+        return fail_plain(format_text("ends inside its %s, before their end line: it is cut off.", where).c_str());
+    };
+    for (;;) {
+        if (!lines.next(text)) return cut_off("transponders");
+        if (text == "transponders") break;
+    }
+    for (;;) {
+        if (!lines.next(text)) return cut_off("transponders");
+        if (text == "end") break;
+        std::uint64_t key;
+        if (!transponder_key_line(text, lines.number(), key)) return false;
+        if (!lines.next(text)) return cut_off("transponders");
+        if (!transponder_data(text, lines.number(), key)) return false;
+        if (!lines.next(text)) return cut_off("transponders");
+        if (text != "/") return fail(lines.number(), "the transponder is not closed by \"/\"");
+    }
+    if (!lines.next(text)) return cut_off("services");
+    if (text != "services") return fail(lines.number(), "\"services\" was expected");
+    for (;;) {
+        if (!lines.next(text)) return cut_off("services");
+        if (text == "end") break;
+        Service service;
+        std::uint64_t key;
+        if (!service_line(text, lines.number(), service, key)) return false;
+        if (!lines.next(text)) return cut_off("services");
+        service.name = store_enigma2_name(model_, text);
+        if (!lines.next(text)) return cut_off("services");
+        service_items(text, service);
+        finish_service(service, key);
+    }
+    return true;
+}
+
+bool LamedbReader::read_version5(Lines& lines) {
+    std::string_view text;
+    while (lines.next(text)) {
+        if (text.size() < 2 || text[1] != ':' || (text[0] != 't' && text[0] != 's')) continue;
+        const int line = lines.number();
+        if (!lines.terminated()) return fail_plain("ends inside a line: it is cut off.");
+        const std::size_t comma = text.find(',');
+        if (comma == std::string_view::npos) return fail(line, "the line does not parse");
+        const std::string_view head = text.substr(2, comma - 2);
+        std::string_view tail = text.substr(comma + 1);
+        if (text[0] == 't') {
+            std::uint64_t key;
+            if (!transponder_key_line(head, line, key) || !transponder_data(tail, line, key)) return false;
+            continue;
+        }
+        Service service;
+        std::uint64_t key;
+        if (!service_line(head, line, service, key)) return false;
+        // The name runs to the next quote: quotes in names are not escaped, so one ends it.
+        if (tail.empty() || tail.front() != '"') return fail(line, "the service name is not quoted");
+        const std::size_t close = tail.find('"', 1);
+        if (close == std::string_view::npos) return fail(line, "the service name is not closed");
+        service.name = store_enigma2_name(model_, tail.substr(1, close - 1));
+        tail.remove_prefix(close + 1);
+        if (!tail.empty() && tail.front() == ',') tail.remove_prefix(1);
+        service_items(tail, service);
+        finish_service(service, key);
+    }
+    return true;
+}
+
+// The networks' transponders and the transponders' services made contiguous, each in the
+// order the file gives them, by counting sorts over the read arrays.
+void LamedbReader::place() {
+    const std::size_t count = transponders_.size();
+    std::size_t slots_size = 16;
+    while (slots_size < 2 * count) slots_size *= 2;
+    const int shift = 64 - std::countr_zero(slots_size);
+    const auto slot_of = [&](std::uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+    };
+    // Slot values are a transponder's index plus one; 0 is free.
+    ModelVector<std::uint32_t> slots(slots_size, 0);
+    ModelVector<std::uint32_t> final_place(count, UINT32_MAX);
+    std::vector<std::uint32_t> per_network(networks_ + 1, 0);
+    for (std::size_t t = 0; t < count; ++t) {
+        const ReadTransponder& read = transponder_keys_[t];
+        std::size_t slot = slot_of(read.key);
+        bool duplicate = false;
+        while (slots[slot] != 0) {
+            // enigma2 keeps the first transponder of a key.
+            if (transponder_keys_[slots[slot] - 1].key == read.key) duplicate = true;
+            if (duplicate) break;
+            slot = (slot + 1) & (slots_size - 1);
+        }
+        if (duplicate) continue;
+        slots[slot] = static_cast<std::uint32_t>(t + 1);
+        if (!read.atsc) ++per_network[read.network + 1];
+    }
+    const std::uint32_t first_transponder = static_cast<std::uint32_t>(model_.transponders.size());
+    for (std::uint32_t n = 0; n < networks_; ++n) {
+        Network& network = model_.networks[first_network_ + n];
+        network.first_transponder = first_transponder + per_network[n];
+        network.transponder_count = per_network[n + 1];
+        per_network[n + 1] += per_network[n];
+    }
+    const std::size_t kept = per_network[networks_];
+    for (std::size_t s = 0; s < slots_size; ++s) {
+        if (slots[s] == 0) continue;
+        const std::uint32_t t = slots[s] - 1;
+        if (!transponder_keys_[t].atsc) final_place[t] = 0;  // placed below, in file order
+    }
+    for (std::size_t t = 0; t < count; ++t)
+        if (final_place[t] == 0) final_place[t] = per_network[transponder_keys_[t].network]++;
+
+    // Each service's transponder in its final place; services of none are left out.
+    ModelVector<std::uint32_t> service_place(services_.size());
+    std::vector<std::uint32_t> per_transponder(kept + 1, 0);
+    for (std::size_t s = 0; s < services_.size(); ++s) {
+        const std::uint64_t key = service_keys_[s];
+        std::size_t slot = slot_of(key);
+        std::uint32_t found = UINT32_MAX;
+        while (slots[slot] != 0) {
+            if (transponder_keys_[slots[slot] - 1].key == key) {
+                found = slots[slot] - 1;
+                break;
+            }
+            slot = (slot + 1) & (slots_size - 1);
+        }
+        if (found == UINT32_MAX) ++counts_.services_without_transponder;
+        // An ATSC transponder's services go with it, counted there.
+        const std::uint32_t at = found == UINT32_MAX ? UINT32_MAX : final_place[found];
+        service_place[s] = at;
+        if (at != UINT32_MAX) ++per_transponder[at + 1];
+    }
+    ModelVector<std::uint32_t>().swap(slots);
+    ModelVector<std::uint64_t>().swap(service_keys_);
+
+    model_.transponders.resize(first_transponder + kept);
+    for (std::size_t t = 0; t < count; ++t)
+        if (final_place[t] != UINT32_MAX) model_.transponders[first_transponder + final_place[t]] = transponders_[t];
+    ModelVector<Transponder>().swap(transponders_);
+    const std::uint32_t first_service = static_cast<std::uint32_t>(model_.services.size());
+    for (std::size_t t = 0; t < kept; ++t) {
+        Transponder& transponder = model_.transponders[first_transponder + t];
+        transponder.first_service = first_service + per_transponder[t];
+        transponder.service_count = per_transponder[t + 1];
+        per_transponder[t + 1] += per_transponder[t];
+    }
+    model_.services.resize(first_service + per_transponder[kept]);
+    for (std::size_t s = 0; s < services_.size(); ++s)
+        if (service_place[s] != UINT32_MAX) model_.services[first_service + per_transponder[service_place[s]]++] = services_[s];
+}
+
+bool LamedbReader::read(std::string_view bytes, const FileView* view) {
+    if (bytes.empty()) return fail_plain("is empty.");
+    const auto version = lamedb_version(bytes);
+    if (!version) {
+        if (bytes.substr(0, header.size()) == header) {
+            const std::string_view rest = bytes.substr(header.size(), 8);
+            const std::string_view named = rest.substr(0, rest.find('/'));
+            return fail_plain(format_text("is a lamedb of version %.*s, which Quorvel does not know: it reads "
+                                          "versions 4 and 5.",
+                                          static_cast<int>(named.size()), named.data())
+                                  .c_str());
+        }
+        return fail_plain("is no lamedb: its first line is not \"eDVB services /4/\" or \"eDVB services /5/\".");
+    }
+    // Room for about what the file holds, so that the arrays need not move while they fill.
+    const std::size_t services = bytes.size() / 64;
+    services_.reserve(services);
+    service_keys_.reserve(services);
+    model_.text.reserve(model_.text.size() + bytes.size() / 5);
+    model_.extras.reserve(model_.extras.size() + services);
+    model_.side_texts.reserve(model_.side_texts.size() + services / 2);
+    first_network_ = model_.networks.size();
+
+    Lines lines(bytes, view);
+    std::string_view first;
+    lines.next(first);
+    if (!(*version == 4 ? read_version4(lines) : read_version5(lines))) return false;
+    place();
+    return true;
+}
+
+}  // namespace
+
+std::optional<int> lamedb_version(std::string_view bytes) {
+    if (bytes.substr(0, header.size()) != header) return std::nullopt;
+    const std::string_view rest = bytes.substr(header.size());
+    for (const auto& [text, version] : {std::pair{std::string_view("4/"), 4}, std::pair{std::string_view("5/"), 5}})
+        if (rest.substr(0, 2) == text && (rest.size() == 2 || rest[2] == '\n' || rest[2] == '\r')) return version;
+    return std::nullopt;
+}
+
+bool read_lamedb(std::string_view bytes, std::string_view file_name, const ScanFileNames& names, ChannelModel& model,
+                 ReceiverCounts& counts, std::string& error, const FileView* view) {
+    LamedbReader reader(file_name, names, model, counts, error);
+    return reader.read(bytes, view);
+}
+
+}  // namespace quorvel
