@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "channellist/channel_list.h"
@@ -10,6 +11,7 @@
 #include "platform/file.h"
 #include "revision/line_converters.h"
 #include "revision/tsid_resolver.h"
+#include "enigma2/enigma2.h"
 #include "zapit/generation.h"
 #include "zapit/model_writer.h"
 #include "model/position.h"
@@ -210,14 +212,28 @@ private:
 void resolve_bouquets(ChannelModel& model, std::uint32_t default_position, ReceiverCounts& counts) {
     const ServicesIndex index(model);
     for (BouquetEntry& entry : model.entries) {
+        // A stream is named by its address, not looked up.
+        if (entry.url.length != 0) {
+            ++counts.bouquet_entries;
+            continue;
+        }
         if (const auto service = index.find(entry)) {
             const std::uint32_t ts_index = index.transponder_of(*service);
             const Transponder& ts = model.transponders[ts_index];
             entry.set(Field::entry_transport_stream_id, ts.get(Field::transport_stream_id));
             entry.set(Field::entry_original_network_id, ts.get(Field::original_network_id));
-            entry.set(Field::entry_frequency, (ts.get(Field::frequency) + 500) / 1000);
+            // The receiver's frequency id: MHz, but units of 100 kHz for cable.
+            const bool cable = model.networks[index.network_of(ts_index)].kind == NetworkKind::cable;
+            entry.set(Field::entry_frequency,
+                      cable ? ts.get(Field::frequency) / 100 : (ts.get(Field::frequency) + 500) / 1000);
             entry.set(Field::entry_position, model.networks[index.network_of(ts_index)].get(Field::position));
             entry.matched = true;
+            // What enigma2's reference names besides the ids, and zapit's entry name where the
+            // source's entry had none.
+            const Service& found = model.services[*service];
+            entry.set(Field::entry_service_type, found.service_type);
+            entry.set(Field::entry_name_space, ts.get(Field::name_space));
+            if (entry.name.length == 0) entry.name = found.name;
         } else {
             ++counts.unmatched_entries;
         }
@@ -249,10 +265,23 @@ void count_written(const ChannelModel& model, const GenerationTable& table, Rece
            : network.kind == NetworkKind::terrestrial ? counts.terrestrial
                                                       : counts.cable);
         counts.transponders += static_cast<int>(network.transponder_count);
+        const AttributeRule* fec_rule = nullptr;
+        for (const AttributeRule& attribute : transponder_rule(table, network.kind).attributes)
+            if (attribute.field == Field::fec) fec_rule = &attribute;
+        const bool holds_terrestrial_system = generation_holds(table.terrestrial_transponder, Field::system);
         for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
             const Transponder& ts = model.transponders[network.first_transponder + t];
             counts.channels += static_cast<int>(ts.service_count);
             if (!holds_system && ts.get(Field::system) == system_dvb_s2) ++counts.dvb_s2;
+            if (fec_rule) {
+                bool exact = true;
+                fec_code_written(table, fec_rule->format, ts.get(Field::fec), ts.get(Field::system),
+                                 ts.get(Field::modulation), exact);
+                if (!exact) ++counts.code_rates_as_auto;
+            }
+            if (network.kind == NetworkKind::terrestrial && !holds_terrestrial_system &&
+                ts.get(Field::system) == system_dvb_t2)
+                ++counts.without_system;
             if (holds_pids) continue;
             for (std::uint32_t s = 0; s < ts.service_count; ++s) {
                 const Service& service = model.services[ts.first_service + s];
@@ -287,13 +316,118 @@ bool read_written(std::string_view bytes, std::string_view source_name, Generati
     return false;
 }
 
+// enigma2's bouquets.tv and bouquets.radio start with their name or a service line.
+bool is_enigma2_index(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const auto start = bytes.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    bytes.remove_prefix(start);
+    return bytes.substr(0, 5) == "#NAME" || bytes.substr(0, 8) == "#SERVICE";
+}
+
+// The names the scan files beside a lamedb give its networks.
+bool read_scan_file_names(const ReceiverRequest& request, ScanFileNames& names, std::string& error) {
+    if (request.satellites) {
+        std::vector<KnownTransponder> known;
+        if (!read_satellites_xml(request.satellites->bytes, request.satellites->name, known, error, &names.satellites))
+            return false;
+    }
+    if (request.cables &&
+        !read_network_names(request.cables->bytes, request.cables->name, NetworkKind::cable, names.cables, error))
+        return false;
+    if (request.terrestrials && !read_network_names(request.terrestrials->bytes, request.terrestrials->name,
+                                                    NetworkKind::terrestrial, names.terrestrials, error))
+        return false;
+    return true;
+}
+
+// Counts what enigma2 holds of the model: every network kind, every transponder.
+void count_for_enigma2(const ChannelModel& model, ReceiverCounts& counts) {
+    for (const Network& network : model.networks) {
+        ++(network.kind == NetworkKind::sat           ? counts.satellites
+           : network.kind == NetworkKind::terrestrial ? counts.terrestrial
+                                                      : counts.cable);
+        counts.transponders += static_cast<int>(network.transponder_count);
+        for (std::uint32_t t = 0; t < network.transponder_count; ++t)
+            counts.channels += static_cast<int>(model.transponders[network.first_transponder + t].service_count);
+    }
+}
+
+// lamedb (version 4, which every image reads), lamedb5 with the same services, since images
+// write both and tools that prefer lamedb5 would otherwise read a stale one, and with
+// bouquets the index files and the userbouquets.
+bool write_enigma2_files(ChannelModel& model, bool with_bouquets, std::uint32_t given_position,
+                         OutputFolderSink& folder, ReceiverCounts& counts) {
+    assign_namespaces(model);
+    count_for_enigma2(model, counts);
+    for (const int version : {4, 5}) {
+        ByteSink* out = folder.file(version == 4 ? "lamedb" : "lamedb5");
+        if (!out || !write_lamedb(model, version, *out, counts)) return false;
+    }
+    if (!with_bouquets) return true;
+    resolve_bouquets(model, given_position, counts);
+    // An entry no service matched names its transponder by the position alone, as enigma2
+    // does for every pair it calls valid: its frequency is not known.
+    for (BouquetEntry& entry : model.entries)
+        if (entry.url.length == 0 && !entry.has(Field::entry_name_space) && entry.has(Field::entry_position))
+            entry.set(Field::entry_name_space,
+                      (static_cast<std::uint32_t>(static_cast<std::int32_t>(entry.get(Field::entry_position)) + 3600) %
+                       3600) << 16);
+    for (const BouquetFile& file : make_enigma2_bouquet_files(model, counts)) {
+        ByteSink* out = folder.file(file.name);
+        if (!out || !out->write(file.bytes)) return false;
+    }
+    return true;
+}
+
+// What a zapit target cannot take of enigma2's as it is: radio of a newer codec (type 10),
+// which zapit shows as TV; streams outside api 4; the values only enigma2 keeps.
+void fit_enigma2_to_zapit(ChannelModel& model, Generation target, ReceiverCounts& counts) {
+    constexpr std::uint32_t radio = 2, newer_radio = 10;
+    for (Service& service : model.services)
+        if (service.service_type == newer_radio) service.service_type = radio;
+    for (const Transponder& transponder : model.transponders) {
+        const auto set_and_not = [&](Field field, std::uint32_t plain) {
+            return transponder.has(field) && transponder.get(field) != plain;
+        };
+        // zapit keeps neither: it tunes with rolloff 0.35 and pilot auto.
+        if (set_and_not(Field::rolloff, 0)) ++counts.rolloff_left_out;
+        if (set_and_not(Field::pilot, 2)) ++counts.pilot_left_out;
+        if (transponder.has(Field::t2mi_plp_id) || transponder.has(Field::t2mi_pid)) ++counts.multistream_left_out;
+    }
+    if (target == Generation::api4) return;
+    // Only api 4 bouquets hold streams.
+    std::uint32_t kept = 0;
+    for (Bouquet& bouquet : model.bouquets) {
+        const std::uint32_t first = kept;
+        for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
+            const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
+            if (entry.url.length != 0) {
+                ++counts.streams_left_out;
+                continue;
+            }
+            model.entries[kept++] = entry;
+        }
+        bouquet.first_entry = first;
+        bouquet.entry_count = kept - first;
+    }
+    model.entries.resize(kept);
+}
+
 }  // namespace
 
-std::string_view services_file_name(Generation target) { return generation_table(target).services_file; }
-std::string_view bouquets_file_name(Generation target) { return generation_table(target).bouquets_file; }
+std::string_view services_file_name(Generation target) {
+    return target == Generation::enigma2 ? "lamedb" : generation_table(target).services_file;
+}
+std::string_view bouquets_file_name(Generation target) {
+    return target == Generation::enigma2 ? "bouquets.tv" : generation_table(target).bouquets_file;
+}
+std::string_view target_label(Generation target) {
+    return target == Generation::enigma2 ? "enigma2" : generation_table(target).label;
+}
 
 std::string receiver_summary(Generation target, const ReceiverCounts& counts, bool with_bouquets) {
-    std::string text = std::string(generation_table(target).label) + ": " +
+    std::string text = std::string(target_label(target)) + ": " +
                        counted(counts.satellites, "satellite", "satellites");
     if (counts.terrestrial) text += ", " + counted(counts.terrestrial, "terrestrial network", "terrestrial networks");
     if (counts.cable) text += ", " + counted(counts.cable, "cable network", "cable networks");
@@ -312,15 +446,48 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
         left_out.push_back(counted(counts.cable_left_out, "cable network", "cable networks") + " (" +
                            counted(counts.cable_transponders_left_out, "transponder", "transponders") + ")");
     if (counts.pids_left_out) left_out.push_back("the pids of " + counted(counts.pids_left_out, "channel", "channels"));
+    // What one family holds and the other cannot.
+    if (counts.services_without_transponder)
+        left_out.push_back(counted(counts.services_without_transponder, "service", "services") +
+                           " without a transponder");
+    if (counts.atsc_left_out) left_out.push_back(counted(counts.atsc_left_out, "ATSC transponder", "ATSC transponders"));
+    if (counts.markers_left_out) left_out.push_back(counted(counts.markers_left_out, "marker", "markers"));
+    if (counts.alternatives_left_out)
+        left_out.push_back(counted(counts.alternatives_left_out, "alternative", "alternatives"));
+    if (counts.streams_left_out) left_out.push_back(counted(counts.streams_left_out, "stream", "streams"));
+    if (counts.rolloff_left_out)
+        left_out.push_back("the rolloff of " + counted(counts.rolloff_left_out, "transponder", "transponders"));
+    if (counts.pilot_left_out)
+        left_out.push_back("the pilot of " + counted(counts.pilot_left_out, "transponder", "transponders"));
+    if (counts.multistream_left_out)
+        left_out.push_back("the multistream (PLS, T2-MI) values of " +
+                           counted(counts.multistream_left_out, "transponder", "transponders"));
+    if (counts.names_cut)
+        left_out.push_back("the end of " + counted(counts.names_cut, "name", "names") + " longer than a lamedb line");
+    if (counts.names_with_quote)
+        left_out.push_back("the quotes of " + counted(counts.names_with_quote, "name", "names") + " in lamedb5");
     for (std::size_t i = 0; i < left_out.size(); ++i) text += (i == 0 ? "; " : ", ") + left_out[i];
     if (!left_out.empty()) text += " left out";
-    return text + '.';
+    if (counts.code_rates_as_auto)
+        text += "; " + counted(counts.code_rates_as_auto, "transponder", "transponders") +
+                " with a code rate or modulation the target has no code for, written as auto";
+    if (counts.without_system)
+        text += "; " + counted(counts.without_system, "DVB-T2 transponder", "DVB-T2 transponders") +
+                " written without its system, told by its pli";
+    text += '.';
+    if (counts.unlinked_bouquets)
+        text += " " + counted(counts.unlinked_bouquets, "userbouquet file", "userbouquet files") +
+                " of the folder that bouquets.tv and bouquets.radio do not name stay; enigma2 loads them as "
+                "extra bouquets.";
+    return text;
 }
 
-bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_out, ByteSink& bouquets_out,
-                            ReceiverCounts& counts, std::string& error) {
+bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& folder, ReceiverCounts& counts,
+                            std::string& error) {
     counts = ReceiverCounts{};
-    const GenerationTable& target = generation_table(request.target);
+    const bool to_enigma2 = request.target == Generation::enigma2;
+    // The zapit target's table; enigma2's files are written by its own family.
+    const GenerationTable& target = generation_table(to_enigma2 ? Generation::api4 : request.target);
     const std::string input_name(request.input.name);
     if (!request.position.empty()) {
         if (std::string problem = position_error(request.position); !problem.empty()) {
@@ -332,16 +499,22 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
     // The source, read once into the model; what it was decides the way it takes.
     ChannelModel model;
     const bool dvb = is_dvb_list(request.input.bytes);
+    const bool enigma2_source = !dvb && lamedb_version(request.input.bytes).has_value();
     ZapitFile input_file;
     if (dvb) {
         if (!read_dvb_list(request.input.bytes, request.input.name, model, error, request.input.view)) return false;
+    } else if (enigma2_source) {
+        ScanFileNames names;
+        if (!read_scan_file_names(request, names, error)) return false;
+        if (!read_lamedb(request.input.bytes, request.input.name, names, model, counts, error, request.input.view))
+            return false;
     } else {
         if (request.input.bytes.empty()) {
             error = format_text("ERROR:\r\n\r\n'%s' is empty.", input_name.c_str());
             return false;
         }
         if (!looks_like_xml(request.input.bytes)) {
-            error = format_text("ERROR:\r\n\r\n'%s' is neither a DVB channel list nor a services.xml.",
+            error = format_text("ERROR:\r\n\r\n'%s' is neither a DVB channel list, a services.xml nor a lamedb.",
                                 input_name.c_str());
             return false;
         }
@@ -361,7 +534,20 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
     }
 
     ZapitFile bouquets_file;
-    if (request.bouquets) {
+    // enigma2's bouquets: a named bouquets.tv or bouquets.radio, else the ones beside a lamedb.
+    const bool enigma2_bouquets =
+        request.bouquets ? is_enigma2_index(request.bouquets->bytes) : !request.enigma2_indexes.empty();
+    const bool with_bouquets = request.bouquets || enigma2_bouquets;
+    if (enigma2_bouquets) {
+        std::vector<BouquetIndex> indexes;
+        if (request.bouquets) indexes.push_back({request.bouquets->name, request.bouquets->bytes});
+        else
+            for (const ReceiverSource& index : request.enigma2_indexes) indexes.push_back({index.name, index.bytes});
+        const BouquetFileOpener none = [](std::string_view) { return std::optional<std::string_view>(); };
+        if (!read_enigma2_bouquets(indexes, request.open_bouquet_file ? request.open_bouquet_file : none, model,
+                                   counts, error))
+            return false;
+    } else if (request.bouquets) {
         const std::string name(request.bouquets->name);
         const std::size_t networks_before = model.networks.size();
         if (!read_zapit_file(request.bouquets->bytes, request.bouquets->name, model, bouquets_file, error,
@@ -395,12 +581,17 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         apply_known_transponders(model, known);
     }
 
+    if (to_enigma2) return write_enigma2_files(model, with_bouquets, given, folder, counts);
+    if (enigma2_source || enigma2_bouquets) fit_enigma2_to_zapit(model, request.target, counts);
+
     // The services file. Between the layouts, and from a DVB list into one, it is the
     // layouts' own conversion, byte for byte; every other way goes through the model.
-    const bool bouquets_by_layouts = request.bouquets && is_layout(bouquets_file.generation) &&
+    const bool bouquets_by_layouts = request.bouquets && !enigma2_bouquets && is_layout(bouquets_file.generation) &&
                                      is_layout(request.target) && bouquets_file.generation != request.target;
     // Into the new layout the tsid update reads the services file just written.
     const bool layouts_need_services = bouquets_by_layouts && request.target == Generation::new_layout;
+    ByteSink* services_out = folder.file(target.services_file);
+    if (!services_out) return false;
     std::string services_bytes;
     bool services_by_layouts = true;
     ReportCatcher catcher;
@@ -411,7 +602,7 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
             error = catcher.error.empty() ? std::string(messages::conversion_failed) : catcher.error;
             return false;
         }
-    } else if (!dvb && is_layout(input_file.generation) && is_layout(request.target)) {
+    } else if (!dvb && !enigma2_source && is_layout(input_file.generation) && is_layout(request.target)) {
         const RuleSet rules = request.target == Generation::new_layout ? RuleSet::services_old_to_new
                                                                         : RuleSet::services_new_to_old;
         if (!convert_lines(catcher, rules, request.input.bytes, services_bytes)) {
@@ -424,7 +615,7 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         if (layouts_need_services) {
             StringSink sink(services_bytes);
             write_services_file(model, target, sink);
-        } else if (!write_services_file(model, target, services_out)) {
+        } else if (!write_services_file(model, target, *services_out)) {
             return false;
         }
     }
@@ -443,9 +634,11 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         count_written(model, target, as_read);
         counts.dvb_s2 = as_read.dvb_s2;
     }
-    if (!services_bytes.empty() && !services_out.write(services_bytes)) return false;
+    if (!services_bytes.empty() && !services_out->write(services_bytes)) return false;
 
-    if (!request.bouquets) return true;
+    if (!with_bouquets) return true;
+    ByteSink* bouquets_out = folder.file(target.bouquets_file);
+    if (!bouquets_out) return false;
 
     if (bouquets_by_layouts) {
         std::string bouquets_bytes;
@@ -464,20 +657,81 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services_o
         counts.unmatched_entries = 0;
         for (const BouquetEntry& entry : written.entries)
             if (to_new && !entry.has(Field::entry_transport_stream_id)) ++counts.unmatched_entries;
-        return bouquets_out.write(bouquets_bytes);
+        return bouquets_out->write(bouquets_bytes);
     }
 
     resolve_bouquets(model, given, counts);
-    return write_bouquets_file(model, target, bouquets_out);
+    return write_bouquets_file(model, target, *bouquets_out);
+}
+
+namespace {
+
+// The two files of a zapit target into two sinks.
+class TwoSinks : public OutputFolderSink {
+public:
+    TwoSinks(Generation target, ByteSink& services, ByteSink& bouquets)
+        : target_(target), services_(services), bouquets_(bouquets) {}
+    ByteSink* file(std::string_view name) override {
+        if (name == services_file_name(target_)) return &services_;
+        if (name == bouquets_file_name(target_)) return &bouquets_;
+        return nullptr;
+    }
+
+private:
+    Generation target_;
+    ByteSink& services_;
+    ByteSink& bouquets_;
+};
+
+// Every file into a string of its own, in the order asked for.
+class StringFolder : public OutputFolderSink {
+public:
+    explicit StringFolder(std::vector<std::pair<std::string, std::string>>& files) : files_(files) {}
+    ByteSink* file(std::string_view name) override {
+        files_.emplace_back(std::string(name), std::string());
+        sinks_.push_back(std::make_unique<Appender>(files_, files_.size() - 1));
+        return sinks_.back().get();
+    }
+
+private:
+    // By index, since the list may move as it grows.
+    class Appender : public ByteSink {
+    public:
+        Appender(std::vector<std::pair<std::string, std::string>>& files, std::size_t index)
+            : files_(files), index_(index) {}
+        bool write(std::string_view bytes) override {
+            files_[index_].second.append(bytes);
+            return true;
+        }
+
+    private:
+        std::vector<std::pair<std::string, std::string>>& files_;
+        std::size_t index_;
+    };
+    std::vector<std::pair<std::string, std::string>>& files_;
+    std::vector<std::unique_ptr<Appender>> sinks_;
+};
+
+}  // namespace
+
+bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services, ByteSink& bouquets,
+                            ReceiverCounts& counts, std::string& error) {
+    TwoSinks folder(request.target, services, bouquets);
+    return convert_receiver_files(request, folder, counts, error);
 }
 
 bool make_receiver_documents(const ReceiverRequest& request, ReceiverDocuments& documents, std::string& error) {
     documents = ReceiverDocuments{};
-    StringSink services(documents.services);
-    StringSink bouquets(documents.bouquets);
-    if (convert_receiver_files(request, services, bouquets, documents.counts, error)) return true;
-    documents = ReceiverDocuments{};
-    return false;
+    StringFolder folder(documents.files);
+    if (!convert_receiver_files(request, folder, documents.counts, error)) {
+        documents = ReceiverDocuments{};
+        return false;
+    }
+    for (auto& [name, bytes] : documents.files) {
+        if (name == services_file_name(request.target)) documents.services = bytes;
+        else if (name == bouquets_file_name(request.target)) documents.bouquets = bytes;
+    }
+    return true;
 }
 
 std::optional<Generation> generation_named(std::string_view text) {
@@ -528,11 +782,140 @@ bool load(Ui& ui, const std::string& path, InputBytes& input) {
     return true;
 }
 
-// Stands in for the bouquets output of a conversion without bouquets.
-class NoSink : public ByteSink {
+// The folder part of a path, with its separator; empty for a bare file name.
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The files a conversion reads, held until the conversion ends.
+class Inputs {
 public:
-    bool write(std::string_view) override { return true; }
+    explicit Inputs(Ui& ui) : ui_(ui) {}
+    // Null after an error box.
+    const InputBytes* load(const std::string& path) {
+        auto input = std::make_unique<InputBytes>();
+        if (!quorvel::load(ui_, path, *input)) return nullptr;
+        held_.push_back(std::move(input));
+        return held_.back().get();
+    }
+    // A file that may not be there: null, and nothing said, where it is not.
+    const InputBytes* load_if_there(const std::string& path) {
+        auto file = File::open(path, OpenMode::binary_read);
+        if (!file) return nullptr;
+        auto input = std::make_unique<InputBytes>();
+        input->view = file->map();
+        if (!input->view && !read_whole(*file, input->copy)) return nullptr;
+        held_.push_back(std::move(input));
+        return held_.back().get();
+    }
+
+private:
+    Ui& ui_;
+    std::vector<std::unique_ptr<InputBytes>> held_;
 };
+
+ReceiverSource source_of(const std::string& path, const InputBytes& bytes) {
+    return ReceiverSource{path, bytes.bytes(), bytes.mapped()};
+}
+
+// The output folder's files, each written beside its target and moved over it only when
+// the whole conversion succeeded.
+class FileFolder : public OutputFolderSink {
+public:
+    FileFolder(Ui& ui, std::string folder) : ui_(ui), folder_(std::move(folder)) {}
+
+    ByteSink* file(std::string_view name) override {
+        auto output = create_reported(ui_, path_in_folder(folder_, name));
+        if (!output) {
+            reported_ = true;
+            return nullptr;
+        }
+        auto entry = std::make_unique<Entry>(std::string(name), std::move(*output));
+        entry->sink.emplace(entry->output);
+        entry->background.emplace(*entry->sink);
+        entries_.push_back(std::move(entry));
+        return &*entries_.back()->background;
+    }
+
+    // Every file complete on its way to the disk; false when any of it could not be written.
+    bool finish() {
+        bool written = true;
+        for (auto& entry : entries_) {
+            if (!entry->background->finish()) written = false;
+            if (entry->output.has_error() || !entry->output.flush()) written = false;
+        }
+        return written;
+    }
+    // Every file over its target; false after an error box.
+    bool commit() {
+        for (auto& entry : entries_)
+            if (!commit_output(ui_, entry->output)) return false;
+        return true;
+    }
+    bool wrote(std::string_view name) const {
+        for (const auto& entry : entries_)
+            if (entry->name == name) return true;
+        return false;
+    }
+    // A file could not be made, and the user was told.
+    bool reported() const { return reported_; }
+
+private:
+    struct Entry {
+        Entry(std::string name, OutputFile output) : name(std::move(name)), output(std::move(output)) {}
+        std::string name;
+        OutputFile output;
+        std::optional<OutputSink> sink;
+        // Large outputs go to the disk from a second thread while the next blocks are made.
+        std::optional<BackgroundSink> background;
+    };
+    Ui& ui_;
+    std::string folder_;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    bool reported_ = false;
+};
+
+bool is_userbouquet_file(std::string_view name) {
+    const auto ends_with = [&](std::string_view end) {
+        return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
+    };
+    return name.find("userbouquet") != std::string_view::npos && (ends_with(".tv") || ends_with(".radio"));
+}
+
+// After new bouquet files replaced enigma2's own in the folder: this program's userbouquets
+// that the new index no longer names go; the user's own stay, and are counted, since enigma2
+// loads every userbouquet file that no index names as a bouquet of its own.
+void tidy_userbouquets(const std::string& folder, const FileFolder& written, ReceiverCounts& counts) {
+    for (const std::string& name : files_in_folder(folder)) {
+        if (!is_userbouquet_file(name) || written.wrote(name)) continue;
+        if (is_own_userbouquet(name)) remove_file(path_in_folder(folder, name));
+        else ++counts.unlinked_bouquets;
+    }
+}
+
+// The output folder, made where only the folder itself is missing. False after an error box.
+bool output_folder_ready(Ui& ui, const std::string& folder) {
+    if (is_folder(folder)) return true;
+    std::string parent = folder;
+    while (parent.size() > 1 && (parent.back() == '/' || parent.back() == '\\')) parent.pop_back();
+    parent = folder_of(parent);
+    const bool parent_there = parent.empty() || is_folder(parent);
+    if (parent_there && make_folder(folder)) return true;
+    show_error(ui, format_text(parent_there ? "ERROR:\r\n\r\nThe output folder '%s' could not be made."
+                                            : "ERROR:\r\n\r\nThe output folder '%s' does not exist, nor does the "
+                                              "folder it would be made in.",
+                               folder.c_str()));
+    return false;
+}
+
+// Names of the files a settings folder gave, for the count line.
+std::string files_read(const std::vector<std::string>& taken) {
+    std::string list;
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == taken.size() ? " and " : ", ") + taken[i];
+    return list;
+}
 
 int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& paths) {
     // In the order the dialog lists the fields.
@@ -545,87 +928,124 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         return 0;
     }
 
-    // A receiver's settings folder, as users copy it: its services.xml, its bouquets and its
-    // satellites.xml, unless others are named.
+    // A receiver's settings folder, as users copy it: zapit's services.xml with its bouquets,
+    // or enigma2's lamedb with its index files; and the scan files beside them, unless others
+    // are named.
     std::string input_path = paths.input, bouquets_path = paths.bouquets, satellites_path = paths.satellites;
+    std::string settings_folder;  // where the settings' other files are looked for
     std::vector<std::string> taken;
+    bool enigma2_folder = false;
     if (is_folder(paths.input)) {
-        input_path = path_in_folder(paths.input, "services.xml");
-        if (!file_exists(input_path)) {
-            show_error(ui, format_text("ERROR:\r\n\r\nThe folder '%s' holds no services.xml.", paths.input.c_str()));
+        settings_folder = path_in_folder(paths.input, "");
+        if (file_exists(settings_folder + "services.xml")) {
+            input_path = settings_folder + "services.xml";
+            taken.push_back("services.xml");
+            if (bouquets_path.empty()) {
+                for (const char* name : {"ubouquets.xml", "bouquets.xml"})
+                    if (file_exists(settings_folder + name)) {
+                        bouquets_path = settings_folder + name;
+                        taken.push_back(name);
+                        break;
+                    }
+            }
+        } else if (file_exists(settings_folder + "lamedb") || file_exists(settings_folder + "lamedb5")) {
+            // enigma2 reads lamedb where it is there, whatever lamedb5 holds.
+            const char* name = file_exists(settings_folder + "lamedb") ? "lamedb" : "lamedb5";
+            input_path = settings_folder + name;
+            taken.push_back(name);
+            enigma2_folder = true;
+        } else {
+            show_error(ui, format_text("ERROR:\r\n\r\nThe folder '%s' holds no services.xml, lamedb or lamedb5.",
+                                       paths.input.c_str()));
             return 0;
         }
-        taken.push_back("services.xml");
-        if (bouquets_path.empty()) {
-            for (const char* name : {"ubouquets.xml", "bouquets.xml"})
-                if (file_exists(path_in_folder(paths.input, name))) {
-                    bouquets_path = path_in_folder(paths.input, name);
-                    taken.push_back(name);
-                    break;
-                }
-        }
-        if (satellites_path.empty() && file_exists(path_in_folder(paths.input, "satellites.xml"))) {
-            satellites_path = path_in_folder(paths.input, "satellites.xml");
+        if (satellites_path.empty() && file_exists(settings_folder + "satellites.xml")) {
+            satellites_path = settings_folder + "satellites.xml";
             taken.push_back("satellites.xml");
         }
     }
+    if (!output_folder_ready(ui, paths.output_folder)) return 0;
 
     ReceiverCounts counts;
-    std::optional<OutputFile> services_output, bouquets_output;
+    FileFolder outputs(ui, paths.output_folder);
+    bool with_bouquets = false;
     {
-        InputBytes input, bouquets, satellites;
-        if (!load(ui, input_path, input)) return 0;
-        ReceiverRequest request{target, paths.position, {input_path, input.bytes(), input.mapped()}, std::nullopt,
-                                std::nullopt};
+        Inputs inputs(ui);
+        const InputBytes* input = inputs.load(input_path);
+        if (!input) return 0;
+        ReceiverRequest request{target, paths.position, source_of(input_path, *input)};
+        // A lamedb named as a file is read with what stands beside it, as from its folder.
+        const bool enigma2 = lamedb_version(input->bytes()).has_value();
+        if (enigma2 && !enigma2_folder) {
+            settings_folder = folder_of(input_path);
+            taken.push_back(input_path.substr(settings_folder.size()));
+            if (satellites_path.empty() && file_exists(settings_folder + "satellites.xml")) {
+                satellites_path = settings_folder + "satellites.xml";
+                taken.push_back("satellites.xml");
+            }
+        }
         if (!satellites_path.empty()) {
-            if (!load(ui, satellites_path, satellites)) return 0;
-            request.satellites = ReceiverSource{satellites_path, satellites.bytes(), satellites.mapped()};
+            const InputBytes* satellites = inputs.load(satellites_path);
+            if (!satellites) return 0;
+            request.satellites = source_of(satellites_path, *satellites);
         }
+        // The folder a named enigma2 index finds its userbouquets in.
+        std::string index_folder = settings_folder;
         if (!bouquets_path.empty()) {
-            if (!load(ui, bouquets_path, bouquets)) return 0;
-            request.bouquets = ReceiverSource{bouquets_path, bouquets.bytes(), bouquets.mapped()};
+            const InputBytes* bouquets = inputs.load(bouquets_path);
+            if (!bouquets) return 0;
+            request.bouquets = source_of(bouquets_path, *bouquets);
+            index_folder = folder_of(bouquets_path);
+        } else if (enigma2) {
+            for (const char* name : {"bouquets.tv", "bouquets.radio"})
+                if (const InputBytes* index = inputs.load_if_there(settings_folder + name)) {
+                    request.enigma2_indexes.push_back(source_of(settings_folder + name, *index));
+                    taken.push_back(name);
+                }
         }
+        if (enigma2) {
+            for (const char* name : {"cables.xml", "terrestrial.xml"})
+                if (const InputBytes* scan = inputs.load_if_there(settings_folder + name)) {
+                    (std::string_view(name) == "cables.xml" ? request.cables : request.terrestrials) =
+                        source_of(settings_folder + name, *scan);
+                    taken.push_back(name);
+                }
+        }
+        // The index names its userbouquets; only plain names in its own folder are opened,
+        // so that a file cannot send the reading anywhere else.
+        request.open_bouquet_file = [&](std::string_view name) -> std::optional<std::string_view> {
+            if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos || name == "." || name == "..")
+                return std::nullopt;
+            const InputBytes* file = inputs.load_if_there(index_folder + std::string(name));
+            if (!file) return std::nullopt;
+            return file->bytes();
+        };
 
-        services_output = create_reported(ui, path_in_folder(paths.output_folder, services_file_name(target)));
-        if (!services_output) return 0;
-        if (request.bouquets) {
-            bouquets_output = create_reported(ui, path_in_folder(paths.output_folder, bouquets_file_name(target)));
-            if (!bouquets_output) return 0;
-        }
-        // Large outputs go to the disk from a second thread while the next blocks are made.
-        OutputSink services_file(*services_output);
-        BackgroundSink services_sink(services_file);
-        std::optional<OutputSink> bouquets_file;
-        std::optional<BackgroundSink> bouquets_background;
-        NoSink no_bouquets;
-        if (bouquets_output) bouquets_background.emplace(bouquets_file.emplace(*bouquets_output));
-        ByteSink& bouquets_sink = bouquets_background ? static_cast<ByteSink&>(*bouquets_background) : no_bouquets;
         std::string error;
-        bool converted = convert_receiver_files(request, services_sink, bouquets_sink, counts, error);
-        if (!services_sink.finish()) converted = false;
-        if (bouquets_background && !bouquets_background->finish()) converted = false;
+        bool converted = convert_receiver_files(request, outputs, counts, error);
+        if (!outputs.finish()) converted = false;
+        with_bouquets = outputs.wrote(bouquets_file_name(target));
         // The inputs are let go here, before an output may replace one of them.
         if (!converted && !error.empty()) {
             show_error(ui, error);
             return 0;
         }
-        if (!converted || services_output->has_error() || (bouquets_output && bouquets_output->has_error()) ||
-            !services_output->flush() || (bouquets_output && !bouquets_output->flush())) {
-            show_error(ui, messages::output_not_written);
+        if (!converted) {
+            // A file that could not be made has said so already.
+            if (!outputs.reported()) show_error(ui, messages::output_not_written);
             return 0;
         }
     }
-    // Both files are complete on disk before either replaces its target.
-    if (!commit_output(ui, *services_output)) return 0;
-    if (bouquets_output && !commit_output(ui, *bouquets_output)) return 0;
+    // Every file is complete on disk before any replaces its target.
+    if (!outputs.commit()) return 0;
+    if (target == Generation::enigma2 && with_bouquets) tidy_userbouquets(paths.output_folder, outputs, counts);
 
-    std::string summary = receiver_summary(target, counts, bouquets_output.has_value());
+    std::string summary = receiver_summary(target, counts, with_bouquets);
     if (!taken.empty()) {
-        summary.pop_back();
-        std::string list;
-        for (std::size_t i = 0; i < taken.size(); ++i)
-            list += (i == 0 ? "" : i + 1 == taken.size() ? " and " : ", ") + taken[i];
-        summary += " (read " + list + ").";
+        // Inside the first sentence, which ends the count line or precedes its notes.
+        const std::size_t end = summary.find(". ");
+        const std::size_t at = end == std::string::npos ? summary.size() - 1 : end;
+        summary.insert(at, " (read " + files_read(taken) + ")");
     }
     set_status(ui, summary);
     ui.set_field_text(Window::export_dialog, export_result_id, summary);

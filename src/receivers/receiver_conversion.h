@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "convert/control_ids.h"
 #include "convert/opening.h"
+#include "enigma2/enigma2.h"
 #include "model/counts.h"
 #include "platform/file.h"
 #include "platform/ui.h"
@@ -21,12 +24,41 @@ struct ReceiverSource {
 };
 
 struct ReceiverRequest {
+    ReceiverRequest() = default;
+    ReceiverRequest(Generation target, std::string_view position, ReceiverSource input,
+                    std::optional<ReceiverSource> satellites = std::nullopt,
+                    std::optional<ReceiverSource> bouquets = std::nullopt)
+        : target(target), position(position), input(input), satellites(satellites), bouquets(bouquets) {}
+
     Generation target = Generation::api4;
     std::string_view position;   // as the user typed it; may be empty
-    ReceiverSource input;        // a DVB list or a services file of any generation
+    ReceiverSource input;        // a DVB list, a services file of any generation, or a lamedb (4 or 5)
     std::optional<ReceiverSource> satellites;
+    // A bouquets file of any zapit generation, or enigma2's bouquets.tv or bouquets.radio.
     std::optional<ReceiverSource> bouquets;
+    // Where no bouquets file is named: the index files beside a lamedb, bouquets.tv first.
+    std::vector<ReceiverSource> enigma2_indexes;
+    // The files an enigma2 index names, by name, from the index's folder.
+    BouquetFileOpener open_bouquet_file;
+    // enigma2's cables.xml and terrestrial.xml, which name a lamedb's cable and terrestrial networks.
+    std::optional<ReceiverSource> cables;
+    std::optional<ReceiverSource> terrestrials;
 };
+
+// Where a conversion's files go: each asked for by its name, once, before it is written.
+class OutputFolderSink {
+public:
+    virtual ~OutputFolderSink() = default;
+    // Null when the file cannot be made; the caller has then said why.
+    virtual ByteSink* file(std::string_view name) = 0;
+};
+
+// Converts in memory, handing each file of the target to the folder in blocks: services.xml
+// and the bouquets file for zapit, lamedb, lamedb5 and the bouquet files for enigma2. False
+// with the error box text (empty where the folder has reported its own failure); the
+// folder's files may then hold part of a file, which the caller throws away.
+bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& folder, ReceiverCounts& counts,
+                            std::string& error);
 
 
 // Converts in memory: the services file into services and, with a bouquets source, the
@@ -37,9 +69,10 @@ bool convert_receiver_files(const ReceiverRequest& request, ByteSink& services, 
                             ReceiverCounts& counts, std::string& error);
 
 struct ReceiverDocuments {
-    std::string services;
+    std::string services;  // for enigma2, the lamedb
     std::string bouquets;  // empty without a bouquets source
     ReceiverCounts counts;
+    std::vector<std::pair<std::string, std::string>> files;  // every file written, by name, in order
 };
 bool make_receiver_documents(const ReceiverRequest& request, ReceiverDocuments& documents, std::string& error);
 
@@ -48,10 +81,14 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
 
 std::string_view services_file_name(Generation target);
 std::string_view bouquets_file_name(Generation target);
+// What the count line calls the target: "api 4", "new layout", "enigma2", ...
+std::string_view target_label(Generation target);
 
 // Paths as the user gives them; an empty position, satellites or bouquets path means none.
 struct ReceiverPaths {
-    std::string input;  // a DVB list, a services file of any generation, or a receiver's settings folder
+    // A DVB list, a services file of any generation, a lamedb, or a receiver's settings folder
+    // (zapit's, holding services.xml, or enigma2's, holding lamedb or lamedb5).
+    std::string input;
     std::string position;
     std::string satellites;
     std::string bouquets;

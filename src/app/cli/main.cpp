@@ -96,25 +96,28 @@ int main(int argc, char** argv) {
     ReceiverPaths receiver_paths;
     std::string target_name;
     auto* convert_command = app.add_subcommand(
-        "convert", "Convert a DVB list or a services.xml of any zapit generation (with its bouquets) into the "
-                   "files of another: the old or the new layout (api 1), api 2, 3 or 4");
+        "convert", "Convert a DVB list, a services.xml of any zapit generation or enigma2's settings (with their "
+                   "bouquets) into the files of another: the old or the new layout (api 1), api 2, 3 or 4, or "
+                   "enigma2 (lamedb, lamedb5 and the bouquet files)");
     convert_command->add_option("--to", target_name, "The receiver format to write")
         ->required()
-        ->check(CLI::IsMember({"old", "new", "api1", "api2", "api3", "api4"}));
+        ->check(CLI::IsMember({"old", "new", "api1", "api2", "api3", "api4", "enigma2"}));
     auto* api4 = app.add_subcommand("api4", "Export a DVB list or a services.xml (with bouquets) to the zapit api 4 "
                                             "format of current receivers; the same as the convert command into api 4");
     for (auto* command : {convert_command, api4}) {
         command->add_option("--position", receiver_paths.position,
                             "Satellite position for a source that has none: 19.2E, 13E, 30.0W, or tenths (192, -300)");
         command->add_option("--satellites", receiver_paths.satellites,
-                            "The receiver's satellites.xml: system and modulation");
+                            "The receiver's satellites.xml: system and modulation, and satellite names");
         command->add_option("--bouquets", receiver_paths.bouquets,
-                            "A bouquets file of any generation (bouquets.xml or ubouquets.xml)");
+                            "A bouquets file of any generation (bouquets.xml or ubouquets.xml), or enigma2's "
+                            "bouquets.tv or bouquets.radio");
         command->add_option("INPUT", receiver_paths.input,
-                            "A DVB channel list, a services.xml of any generation, or a receiver's settings folder")
+                            "A DVB channel list, a services.xml of any generation, a lamedb, or a receiver's "
+                            "settings folder")
             ->required();
         command->add_option("OUTDIR", receiver_paths.output_folder,
-                            "Folder that receives services.xml (and the bouquets file)")
+                            "Folder that receives services.xml (and the bouquets file), or enigma2's files")
             ->required();
     }
 
