@@ -89,7 +89,11 @@ public:
                 buffer_ += '"';
                 continue;
             }
-            const std::uint32_t value = get(rule.field);
+            std::uint32_t value = get(rule.field);
+            if (rule.format == ValueFormat::fec || rule.format == ValueFormat::combined_fec) {
+                bool exact;
+                value = fec_code_written(table_, rule.format, value, get(Field::system), get(Field::modulation), exact);
+            }
             if (value == no_value || (rule.format == ValueFormat::position && value == 0)) {
                 if (rule.fallback.empty()) continue;
                 buffer_ += attribute.opening;
@@ -118,8 +122,8 @@ private:
         case ValueFormat::position:
             end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(value)).ptr;
             break;
-        case ValueFormat::fec:
-            end = std::to_chars(digits, digits + sizeof digits, fec_to_file(table_, value)).ptr;
+        case ValueFormat::terrestrial_frequency:
+            end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{value} * 1000).ptr;
             break;
         default:
             end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -219,7 +223,9 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
     const std::string_view network_indent = table.layout ? ""sv : "\t"sv;
     const std::string_view transponder_indent = table.layout ? ""sv : "\t\t"sv;
     const std::string_view service_indent = table.layout ? "\t\t"sv : "\t\t\t"sv;
-    const Writer::Element transponder_element = Writer::compile(table.transponder);
+    const Writer::Element transponder_elements[] = {Writer::compile(table.sat_transponder),
+                                                    Writer::compile(table.terrestrial_transponder),
+                                                    Writer::compile(table.cable_transponder)};
     const Writer::Element service_element = Writer::compile(table.service);
     const Writer::Element plain_service_element = Writer::compile(table.service, true);
     for (const Network& network : model.networks) {
@@ -230,8 +236,15 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
         writer.put(">\r\n"sv);
         for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
             const Transponder& transponder = model.transponders[network.first_transponder + t];
-            writer.element(transponder_indent, transponder_element,
-                           [&](Field field) { return transponder.get(field); }, TextRef{});
+            writer.element(transponder_indent, transponder_elements[static_cast<int>(network.kind)],
+                           [&](Field field) {
+                               // The PLP is what tells DVB-T2 where no sys is written.
+                               if (field != Field::stream_id || network.kind != NetworkKind::terrestrial)
+                                   return transponder.get(field);
+                               if (transponder.get(Field::system) != system_dvb_t2) return no_value;
+                               return transponder.has(field) ? transponder.get(field) : 0;
+                           },
+                           TextRef{});
             writer.put(">\r\n"sv);
             for (std::uint32_t s = 0; s < transponder.service_count; ++s) {
                 const std::size_t index = transponder.first_service + s;
@@ -252,7 +265,7 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
                 if (!writer.flush_if_full()) return false;
             }
             if (table.layout) writer.put(t + 1 == network.transponder_count ? "</transponder>\r\n\r\n"sv : "</transponder>\r\n"sv);
-            else writer.put("\t\t</"sv), writer.put(table.transponder.name), writer.put(">\r\n"sv);
+            else writer.put("\t\t</"sv), writer.put(table.sat_transponder.name), writer.put(">\r\n"sv);
         }
         writer.put(network_indent);
         writer.put("</"sv);

@@ -31,6 +31,12 @@ constexpr std::size_t feed_size = std::size_t{64} << 10;
 
 std::string_view view(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : std::string_view(); }
 
+bool has_attribute(int count, const xmlChar** attributes, std::string_view name) {
+    for (int i = 0; i < count; ++i)
+        if (view(attributes[5 * i]) == name) return true;
+    return false;
+}
+
 // Some of the parser's complaints (an input its encoding cannot decode) bypass the handler
 // and go to standard error; a program's messages are its own, so they are dropped here and
 // the failure is told from the parse itself.
@@ -146,6 +152,8 @@ private:
     std::size_t depth_ = 0;
     bool saw_root_ = false;
     bool root_closed_ = false;
+    bool entry_seen_ = false;
+    std::size_t unknown_entries_ = 0;  // elements in a bouquet that are no entry of its generation
     std::string decoded_;
 
     bool failed_ = false;
@@ -236,6 +244,10 @@ std::optional<std::uint32_t> SaxReader::parse_value(const AttributeRule& rule, s
         return static_cast<std::uint32_t>(value < 20000 ? value * 1000 : value);
     case ValueFormat::symbol_rate:
         return static_cast<std::uint32_t>(value < 50000 ? value * 1000 : value);
+    case ValueFormat::terrestrial_frequency:
+        return static_cast<std::uint32_t>(value < 1000000 ? value : (value + 500) / 1000);
+    case ValueFormat::cable_frequency:
+        return static_cast<std::uint32_t>(value > 1000000 ? (value + 500) / 1000 : value);
     case ValueFormat::fec:
         // The layouts are told apart only at the end; their codes are mapped then.
         return layout_ ? static_cast<std::uint32_t>(value) : fec_from_file(*table_, static_cast<std::uint32_t>(value));
@@ -282,6 +294,13 @@ void SaxReader::on_start(std::string_view element, int count, const xmlChar** at
     ++depth_;
     const Place parent = places_.empty() ? Place::outside : places_.back();
     Place place = Place::skipped;
+    // A bouquets file's generation shows in its entries, never in its root: files written
+    // before late 2014 (and other editors' files today) hold <S> entries under a plain <zapit>.
+    if (parent == Place::bouquet && !entry_seen_) {
+        entry_seen_ = true;
+        if (element == "S" && layout_) table_ = &generation_table(Generation::api4), layout_ = false;
+        else if (element == "channel" && table_) table_ = nullptr, layout_ = true;
+    }
     // The layouts share their element names; what one layout lacks, the other's table knows.
     const GenerationTable& own = table_ ? *table_ : generation_table(Generation::new_layout);
     const GenerationTable* twin = table_ ? nullptr : &generation_table(Generation::old_layout);
@@ -326,13 +345,38 @@ void SaxReader::on_start(std::string_view element, int count, const xmlChar** at
         break;
     }
     case Place::network:
-        if (element == own.transponder.name) {
+        if (element == own.sat_transponder.name) {
             Transponder transponder;
             transponder.first_service = static_cast<std::uint32_t>(model_.services.size());
-            read_attributes(own.transponder, twin_of(&GenerationTable::transponder), count, attributes,
-                            [&](const AttributeRule& r, std::uint32_t value, TextRef) { transponder.set(r.field, value); });
+            const NetworkKind kind = model_.networks.back().kind;
+            // The receiver reads every TS by what it holds, never by the root's api: with a
+            // sys, mod and a plain fec; without, a satellite's fec is the combined code.
+            const GenerationTable& rules =
+                table_ && kind == NetworkKind::sat && has_attribute(count, attributes, "sys")
+                    ? generation_table(Generation::api4)
+                : table_ && kind == NetworkKind::sat ? generation_table(Generation::api3)
+                : table_                            ? generation_table(Generation::api4)
+                                                    : own;
+            const ElementRule& rule = transponder_rule(rules, kind);
+            read_attributes(rule, twin_of(&GenerationTable::sat_transponder), count, attributes,
+                            [&](const AttributeRule& r, std::uint32_t value, TextRef) {
+                                if (r.format != ValueFormat::combined_fec || value == no_value) {
+                                    transponder.set(r.field, value);
+                                    return;
+                                }
+                                const CombinedCode code = combined_fec_from_file(value);
+                                transponder.set(Field::fec, code.fec);
+                                transponder.set(Field::system, code.system);
+                                transponder.set(Field::modulation, code.modulation);
+                            });
+            if (!transponder.has(Field::system)) {
+                if (kind == NetworkKind::cable) transponder.set(Field::system, system_dvb_c);
+                // Only DVB-T2 has a PLP, so without a sys the PLP tells it.
+                else if (kind == NetworkKind::terrestrial)
+                    transponder.set(Field::system, transponder.has(Field::stream_id) ? system_dvb_t2 : system_dvb_t);
+            }
             marks_.seen_transponder = true;
-            if (!failed_ && !transponder.has(Field::transport_stream_id)) missing(element, own.transponder, Field::transport_stream_id);
+            if (!failed_ && !transponder.has(Field::transport_stream_id)) missing(element, rule, Field::transport_stream_id);
             model_.transponders.push_back(transponder);
             ++model_.networks.back().transponder_count;
             place = Place::transponder;
@@ -365,6 +409,8 @@ void SaxReader::on_start(std::string_view element, int count, const xmlChar** at
             model_.entries.push_back(entry);
             ++model_.bouquets.back().entry_count;
             place = Place::entry;
+        } else {
+            ++unknown_entries_;
         }
         break;
     default:
@@ -395,6 +441,7 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
         return false;
     }
     const std::size_t first_transponder = model_.transponders.size();
+    const std::size_t first_entry = model_.entries.size();
     xmlInitParser();
     silence_generic_errors();
     xmlSAXHandler handler{};
@@ -444,6 +491,13 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
         return false;
     }
     file.content = content_.value_or(ZapitContent::services);
+    // Bouquets that would be written empty are lost without a word: refused instead.
+    if (file.content == ZapitContent::bouquets && model_.entries.size() == first_entry && unknown_entries_ > 0) {
+        error = format_text("ERROR:\r\n\r\n'%s' holds bouquets, but none of their entries is one a receiver "
+                            "reads (<S> or <channel>).",
+                            path.c_str());
+        return false;
+    }
     // Only this file's transponders: the model may already hold a services file's, whose
     // codes were mapped by that file's own generation.
     const std::span<Transponder> own = std::span(model_.transponders).subspan(first_transponder);
@@ -456,11 +510,11 @@ bool SaxReader::run(std::string_view bytes, ZapitFile& file, std::string& error)
             transponder.set(Field::fec, transponder.has(Field::fec)
                                             ? fec_from_file(layout, transponder.get(Field::fec))
                                             : fec_auto);
-        // The old layout has no inversion; the product's own conversion into the new layout
-        // gives it 0, and a list must read the same either way.
-        if (file.generation == Generation::old_layout)
+        // The new layout's 0 is what the channel-list conversion (and other editors) write
+        // where nothing is known; read as off, it would keep an inverting LNB from tuning.
+        if (file.generation == Generation::new_layout)
             for (Transponder& transponder : own)
-                if (!transponder.has(Field::inversion)) transponder.set(Field::inversion, 0);
+                if (transponder.get(Field::inversion) == 0) transponder.set(Field::inversion, 2);
     }
     if (table_)
         for (Transponder& transponder : own)
@@ -607,8 +661,6 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
             transponder.set(Field::symbol_rate, entry.symbol_rate * 1000u);
             transponder.set(Field::fec, fec_from_record(entry.fec));
             transponder.set(Field::polarization, entry.polarization);
-            // What the channel-list conversion writes into the new layout for every list.
-            transponder.set(Field::inversion, 0);
             transponder.first_service = static_cast<std::uint32_t>(first + p);
             model.transponders.push_back(transponder);
             ++sat.transponder_count;

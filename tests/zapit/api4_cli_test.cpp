@@ -63,7 +63,7 @@ TEST(Api4Cli, WritesServicesAndBouquetsIntoTheFolder) {
     const std::string bouquets = read_file(dir.path("box/ubouquets.xml"));
     EXPECT_TRUE(testing::xml_text_is_well_formed(services));
     EXPECT_TRUE(testing::xml_text_is_well_formed(bouquets));
-    EXPECT_NE(services.find("<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"0\" sr=\"27500000\" fec=\"2\" pol=\"0\" "
+    EXPECT_NE(services.find("<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"2\" sr=\"27500000\" fec=\"2\" pol=\"0\" "
                             "mod=\"9\" sys=\"1\">\r\n"),
               std::string::npos)
         << services;

@@ -70,11 +70,11 @@ TEST(Api4Dvb, WritesTheReceiversFormatExactly) {
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<zapit api=\"4\">\r\n"
               "\t<sat name=\"Hot Bird\" position=\"130\" diseqc=\"0\" uncommited=\"-1\">\r\n"
-              "\t\t<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"0\" sr=\"27500000\" fec=\"2\" pol=\"0\" "
+              "\t\t<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"2\" sr=\"27500000\" fec=\"2\" pol=\"0\" "
               "mod=\"0\" sys=\"0\">\r\n"
               "\t\t\t<S i=\"6d66\" n=\"Hot Bird\" t=\"1\" s=\"0\" num=\"0\" f=\"0\"/>\r\n"
               "\t\t</TS>\r\n"
-              "\t\t<TS id=\"2af8\" on=\"013e\" frq=\"10719000\" inv=\"0\" sr=\"27500000\" fec=\"3\" pol=\"1\" "
+              "\t\t<TS id=\"2af8\" on=\"013e\" frq=\"10719000\" inv=\"2\" sr=\"27500000\" fec=\"3\" pol=\"1\" "
               "mod=\"0\" sys=\"0\">\r\n"
               "\t\t\t<S i=\"1133\" n=\"BBC &quot;F\xC3\xA4rst&quot; &lt;&amp;&gt; 2\" t=\"19\" s=\"0\" num=\"0\" "
               "f=\"0\"/>\r\n"
@@ -190,7 +190,7 @@ TEST(Api4Services, NamesTypesAndAttributeOrder) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_NE(result.documents.services.find("<sat name=\"S\xC3\xBC" "d &amp; Nord\" position=\"130\""),
               std::string::npos);
-    EXPECT_NE(result.documents.services.find("<TS id=\"0402\" on=\"0085\" frq=\"12109000\" inv=\"0\" sr=\"27500000\" "
+    EXPECT_NE(result.documents.services.find("<TS id=\"0402\" on=\"0085\" frq=\"12109000\" inv=\"2\" sr=\"27500000\" "
                                              "fec=\"7\" pol=\"0\" mod=\"0\" sys=\"0\">"),
               std::string::npos)
         << result.documents.services;
