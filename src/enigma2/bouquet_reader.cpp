@@ -10,8 +10,9 @@ namespace quorvel {
 
 namespace {
 
-// Reference flags: a directory (a bouquet), a marker, a group of alternatives, invisible.
-constexpr std::uint32_t flag_directory = 1;
+// Reference flags: a directory or descent (a bouquet; alternatives descend without being a
+// directory), a marker, a group of alternatives, invisible.
+constexpr std::uint32_t flag_directory = 1 | 2 | 4;
 constexpr std::uint32_t flag_marker = 64;
 constexpr std::uint32_t flag_group = 128;
 constexpr std::uint32_t flag_invisible = 512;
@@ -196,7 +197,7 @@ bool BouquetReader::read_userbouquet(std::string_view file, std::string_view fro
             ++counts_.markers_left_out;
             return true;
         }
-        if (reference->flags & flag_directory) {
+        if (reference->flags & (flag_directory | flag_group)) {
             const auto sub = bouquet_file_of(reference->path);
             if (!sub) return true;
             if (is_alternatives(*reference, *sub)) {
@@ -249,7 +250,7 @@ bool BouquetReader::read_index(const BouquetIndex& index, bool radio) {
             ++counts_.markers_left_out;
             return true;
         }
-        if (!(reference->flags & flag_directory)) return true;
+        if (!(reference->flags & (flag_directory | flag_group))) return true;
         const auto file = bouquet_file_of(reference->path);
         if (!file) return true;
         if (is_alternatives(*reference, *file)) {

@@ -268,6 +268,9 @@ bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64
     };
 
     Transponder transponder;
+    transponder.set(Field::name_space, static_cast<std::uint32_t>(key >> 32));
+    transponder.set(Field::transport_stream_id, static_cast<std::uint32_t>(key >> 16 & 0xFFFF));
+    transponder.set(Field::original_network_id, static_cast<std::uint32_t>(key & 0xFFFF));
     ReadTransponder read{key, 0, false};
     switch (type) {
     case 's': {

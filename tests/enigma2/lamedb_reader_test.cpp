@@ -1,0 +1,386 @@
+// lamedb 4 and 5 into the channel model: every value by enigma2's tables, the order of the model, and what is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "enigma2/enigma2.h"
+
+namespace quorvel {
+namespace {
+
+struct Read {
+    bool ok = false;
+    ChannelModel model;
+    ReceiverCounts counts;
+    std::string error;
+};
+
+Read read(const std::string& bytes, const ScanFileNames& names = {}) {
+    Read result;
+    result.ok = read_lamedb(bytes, "lamedb", names, result.model, result.counts, result.error);
+    return result;
+}
+
+std::string v4(const std::string& transponders, const std::string& services) {
+    return "eDVB services /4/\ntransponders\n" + transponders + "end\nservices\n" + services + "end\nHave a lot of bugs!\n";
+}
+
+// One transponder of namespace 00c00000 (19.2E), tsid 0441, onid 0001, from its data line.
+Transponder transponder_of(const std::string& data) {
+    Read result = read(v4("00c00000:0441:0001\n\t" + data + "\n/\n", ""));
+    EXPECT_TRUE(result.ok) << data << ": " << result.error;
+    if (result.model.transponders.size() != 1) {
+        ADD_FAILURE() << data;
+        return {};
+    }
+    return result.model.transponders[0];
+}
+
+std::string text(const ChannelModel& model, std::uint32_t side_index) {
+    if (side_index == no_value) return "(none)";
+    return std::string(model.name_of(model.side_texts[side_index]));
+}
+
+// Every value of the model, one line per element, to compare two readings whole.
+std::string dump(const ChannelModel& model) {
+    std::string out;
+    const auto values = [&](const auto& element) {
+        for (std::uint32_t value : element.values) out += std::to_string(value) + ' ';
+    };
+    for (const Network& network : model.networks) {
+        out += "N " + std::string(model.name_of(network.name)) + ' ';
+        values(network);
+        out += '\n';
+        for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+            const Transponder& transponder = model.transponders[network.first_transponder + t];
+            out += " T ";
+            values(transponder);
+            out += '\n';
+            for (std::uint32_t s = 0; s < transponder.service_count; ++s) {
+                const Service& service = model.services[transponder.first_service + s];
+                out += "  S " + std::string(model.name_of(service.name));
+                for (auto f = static_cast<int>(Field::service_id); f <= static_cast<int>(Field::cache_rest); ++f) {
+                    const auto field = static_cast<Field>(f);
+                    const std::uint32_t value = model.service_value(service, field);
+                    out += ' ' + (field == Field::provider || field == Field::cache_rest ? text(model, value)
+                                                                                         : std::to_string(value));
+                }
+                out += '\n';
+            }
+        }
+    }
+    return out;
+}
+
+TEST(LamedbReader, SatelliteValuesByTheCrossWalk) {
+    struct Case {
+        std::string data;
+        Field field;
+        std::uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"s 11836000:27500000:1:3:192:2:0", Field::frequency, 11836000},
+        {"s 11836000:27500000:1:3:192:2:0", Field::symbol_rate, 27500000},
+        {"s 11836000:27500000:3:3:192:2:0", Field::polarization, 3},
+        {"s 11836000:27500000:1:3:192:1:0", Field::inversion, 1},
+        {"s 11836000:27500000:1:3:192:2:1", Field::transponder_flags, 1},
+        // enigma2's code rates against the drivers'
+        {"s 11836000:27500000:1:0:192:2:0", Field::fec, 9},
+        {"s 11836000:27500000:1:4:192:2:0", Field::fec, 5},
+        {"s 11836000:27500000:1:5:192:2:0", Field::fec, 7},
+        {"s 11836000:27500000:1:6:192:2:0", Field::fec, 8},
+        {"s 11836000:27500000:1:7:192:2:0:1:2:0:2", Field::fec, 10},
+        {"s 11836000:27500000:1:8:192:2:0:1:2:0:2", Field::fec, 4},
+        {"s 11836000:27500000:1:9:192:2:0:1:2:0:2", Field::fec, 11},
+        {"s 11836000:27500000:1:10:192:2:0:1:2:0:2", Field::fec, 6},
+        {"s 11836000:27500000:1:15:192:2:0", Field::fec, 0},
+        // DVB-S tunes QPSK whatever the line says; DVB-S2 by the table
+        {"s 11836000:27500000:1:3:192:2:0", Field::system, 0},
+        {"s 11836000:27500000:1:3:192:2:0", Field::modulation, 0},
+        {"s 11836000:27500000:1:3:192:2:0:0:2:0:2", Field::modulation, 0},
+        {"s 11836000:27500000:1:3:192:2:0:1:1:0:2", Field::modulation, 0},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2", Field::modulation, 9},
+        {"s 11836000:27500000:1:3:192:2:0:1:3:0:2", Field::modulation, 1},
+        {"s 11836000:27500000:1:3:192:2:0:1:4:0:2", Field::modulation, 10},
+        {"s 11836000:27500000:1:3:192:2:0:1:5:0:2", Field::modulation, 11},
+        {"s 11836000:27500000:1:3:192:2:0:1:0:0:2", Field::modulation, 6},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2", Field::system, 1},
+        // rolloff and pilot swap their numbers between enigma2 and the drivers
+        {"s 11836000:27500000:1:3:192:2:0:1:2:1:2", Field::rolloff, 2},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:2:2", Field::rolloff, 1},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:3:2", Field::rolloff, 3},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:0", Field::pilot, 1},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:1", Field::pilot, 0},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2", Field::pilot, 2},
+        // multistream and T2-MI, positional in version 4
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2:5:262142:2", Field::stream_id, 5},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2:5:262142:2", Field::pls_code, 262142},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2:5:262142:2", Field::pls_mode, 2},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2:-1:0:1:3:4097", Field::stream_id, no_value},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2:-1:0:1:3:4097", Field::pls_mode, no_value},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2:-1:0:1:3:4097", Field::t2mi_plp_id, 3},
+        {"s 11836000:27500000:1:3:192:2:0:1:2:0:2:-1:0:1:3:4097", Field::t2mi_pid, 4097},
+        // the namespace is kept as written, not made again
+        {"s 11836000:27500000:1:3:192:2:0", Field::name_space, 0x00C00000},
+        {"s 11836000:27500000:1:3:192:2:0", Field::transport_stream_id, 0x441},
+        {"s 11836000:27500000:1:3:192:2:0", Field::original_network_id, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(transponder_of(c.data).get(c.field), c.expected) << c.data << " field " << static_cast<int>(c.field);
+    // DVB-S has no rolloff or pilot, even where a line gives them.
+    const Transponder dvb_s = transponder_of("s 11836000:27500000:1:3:192:2:0:0:1:1:1");
+    EXPECT_FALSE(dvb_s.has(Field::rolloff));
+    EXPECT_FALSE(dvb_s.has(Field::pilot));
+}
+
+TEST(LamedbReader, CableAndTerrestrialValuesByTheCrossWalk) {
+    struct Case {
+        std::string data;
+        Field field;
+        std::uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"c 346000:6900000:2:3:0:0:0", Field::frequency, 346000},
+        {"c 346000:6900000:2:3:0:0:0", Field::symbol_rate, 6900000},
+        {"c 346000:6900000:2:3:0:0:0", Field::inversion, 2},
+        {"c 346000:6900000:2:3:0:0:0", Field::modulation, 3},
+        {"c 346000:6900000:2:0:0:0:0", Field::modulation, 6},
+        {"c 346000:6900000:2:5:4:0:0", Field::modulation, 5},
+        {"c 346000:6900000:2:5:4:0:0", Field::fec, 5},
+        {"c 346000:6900000:2:5:0:0:0", Field::fec, 9},
+        {"c 346000:6900000:2:3:0:0:0", Field::system, 2},
+        {"c 346000:6900000", Field::inversion, 2},  // enigma2's defaults for what a line leaves out
+        {"c 346000:6900000", Field::modulation, 6},
+        {"c 346000:6900000", Field::fec, 9},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::frequency, 474000},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::bandwidth, 0},
+        {"t 474000000:5:7:9:4:5:2:4:2:0:1:3", Field::bandwidth, 6},
+        {"t 474000000:6:7:9:4:5:2:4:2:0:1:3", Field::bandwidth, 5},
+        {"t 474000000:3:7:9:4:5:2:4:2:0:1:3", Field::bandwidth, 3},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::code_rate_hp, 8},
+        {"t 474000000:0:3:9:4:5:2:4:2:0:1:3", Field::code_rate_hp, 5},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::code_rate_lp, 4},
+        {"t 474000000:0:7:5:4:5:2:4:2:0:1:3", Field::code_rate_lp, 9},
+        {"t 474000000:0:7:8:4:5:2:4:2:0:1:3", Field::code_rate_lp, 10},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::modulation, 5},
+        {"t 474000000:0:7:9:2:5:2:4:2:0:1:3", Field::modulation, 3},
+        {"t 474000000:0:7:9:3:5:2:4:2:0:1:3", Field::modulation, 6},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::transmission_mode, 5},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::guard_interval, 2},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::hierarchy, 4},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::inversion, 2},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::system, 5},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::stream_id, 3},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:0:3", Field::system, 4},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:0:3", Field::stream_id, no_value},
+        {"t 474000000:0:7:9:4:5:2:4:2:0:-1:0", Field::system, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(transponder_of(c.data).get(c.field), c.expected) << c.data << " field " << static_cast<int>(c.field);
+}
+
+TEST(LamedbReader, CodesWithoutEquivalentAreAutoAndCounted) {
+    Read result = read(v4("00c00000:0441:0001\n\ts 11836000:27500000:1:11:192:2:0:1:7:0:2\n/\n"
+                          "ffff0000:0001:0085\n\tc 346000:6900000:2:3:0:0:1\n/\n",
+                          ""));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.model.transponders[0].get(Field::fec), fec_auto);
+    EXPECT_EQ(result.model.transponders[0].get(Field::modulation), 6u);
+    EXPECT_EQ(result.model.transponders[1].get(Field::system), system_dvb_c);  // annex C
+    EXPECT_EQ(result.counts.code_rates_as_auto, 3);
+}
+
+// The same list as version 4 and 5, with values of every kind; the cache unpadded in 5.
+const std::string services_v4 =
+    "283d:00c00000:0441:0001:1:0\nDas Erste HD\np:ARD,c:001389,c:011392,c:031389,c:050001,f:1\n"
+    "0065:00c00000:0441:0001:25:0:1f\n\xC2\x86" "Arte\xEE\x82\x87 HD\np:,c:000065,c:040066,c:020067,C:0b00,C:1702\n"
+    "0066:00c00000:0441:0001:10:0\nRadio\np:ARD,c:050007,c:160064,c:090003,a:1\n"
+    "0001:ffff0000:0001:0085:1:0\nCable One\nCableProvider\n"
+    "0002:eeee0000:0401:2114:22:0\nT2 One\np:DVB-T2,c:050006\n";
+const std::string transponders_v4 =
+    "00c00000:0441:0001\n\ts 11836000:27500000:1:3:192:2:0\n/\n"
+    "0ce40000:0001:0002\n\ts 10845000:22000000:0:5:-300:2:0\n/\n"
+    "ffff0000:0001:0085\n\tc 346000:6900000:2:3:0:0:0\n/\n"
+    "00c00000:0442:0001\n\ts 12188000:27500000:0:3:192:2:0:1:2:0:2:4:8:0\n/\n"
+    "eeee0000:0401:2114\n\tt 474000000:0:7:9:4:5:2:4:2:0:1:3\n/\n";
+const std::string lamedb4 = v4(transponders_v4, services_v4);
+const std::string lamedb5 =
+    "eDVB services /5/\n# Transponders: t:dvb_namespace:transport_stream_id:original_network_id,FEPARMS\n"
+    "t:00c00000:0441:0001,s:11836000:27500000:1:3:192:2:0\n"
+    "t:0ce40000:0001:0002,s:10845000:22000000:0:5:-300:2:0\n"
+    "t:ffff0000:0001:0085,c:346000:6900000:2:3:0:0:0\n"
+    "t:00c00000:0442:0001,s:12188000:27500000:0:3:192:2:0:1:2:0:2,MIS/PLS:4:8:0\n"
+    "t:eeee0000:0401:2114,t:474000000:0:7:9:4:5:2:4:2:0:1:3\n"
+    "# Services: s:service_id:dvb_namespace:transport_stream_id:original_network_id:service_type:service_number\n"
+    "s:283d:00c00000:0441:0001:1:0,\"Das Erste HD\",p:ARD,c:001389,c:011392,c:031389,c:051,f:1\n"
+    "s:0065:00c00000:0441:0001:25:0:1f,\"\xC2\x86" "Arte\xEE\x82\x87 HD\",c:0065,c:0466,c:0267,C:b00,C:1702\n"
+    "s:0066:00c00000:0441:0001:10:0,\"Radio\",p:ARD,c:057,c:1664,c:093,a:1\n"
+    "s:0001:ffff0000:0001:0085:1:0,\"Cable One\",p:CableProvider\n"
+    "s:0002:eeee0000:0401:2114:22:0,\"T2 One\",p:DVB-T2,c:056\n"
+    "# done. 5 channels and 5 services\n";
+
+TEST(LamedbReader, VersionFourAndFiveGiveTheSameModel) {
+    EXPECT_EQ(lamedb_version(lamedb4), 4);
+    EXPECT_EQ(lamedb_version(lamedb5), 5);
+    const ScanFileNames names{{{192, "Astra 19.2E"}}, {{346000, "Kabel Deutschland"}}, {}};
+    Read four = read(lamedb4, names);
+    Read five = read(lamedb5, names);
+    ASSERT_TRUE(four.ok) << four.error;
+    ASSERT_TRUE(five.ok) << five.error;
+    EXPECT_EQ(dump(four.model), dump(five.model));
+    EXPECT_NE(dump(four.model).find("Das Erste HD"), std::string::npos);  // the dump sees the services
+}
+
+TEST(LamedbReader, ServicesWithTheirCache) {
+    Read result = read(lamedb4);
+    ASSERT_TRUE(result.ok) << result.error;
+    const ChannelModel& model = result.model;
+    ASSERT_EQ(model.services.size(), 5u);
+    const auto value = [&](std::size_t s, Field field) { return model.service_value(model.services[s], field); };
+    // Das Erste HD
+    EXPECT_EQ(model.name_of(model.services[0].name), "Das Erste HD");
+    EXPECT_EQ(value(0, Field::service_id), 0x283Du);
+    EXPECT_EQ(value(0, Field::service_type), 1u);
+    EXPECT_EQ(value(0, Field::video_pid), 0x1389u);
+    EXPECT_EQ(value(0, Field::audio_pid), 0x1392u);
+    EXPECT_EQ(value(0, Field::pcr_pid), 0x1389u);
+    EXPECT_EQ(value(0, Field::video_type), 1u);
+    EXPECT_EQ(value(0, Field::service_flags), 1u);
+    EXPECT_EQ(value(0, Field::pmt_pid), no_value);
+    EXPECT_EQ(text(model, value(0, Field::provider)), "ARD");
+    EXPECT_EQ(value(0, Field::cache_rest), no_value);
+    // Arte: the emphasis marks dropped, the audio pid from the AC3 pid, an empty provider, CA ids unpadded
+    EXPECT_EQ(model.name_of(model.services[1].name), "Arte HD");
+    EXPECT_EQ(value(1, Field::audio_pid), 0x66u);
+    EXPECT_EQ(value(1, Field::ac3_pid), 0x66u);
+    EXPECT_EQ(value(1, Field::teletext_pid), 0x67u);
+    EXPECT_EQ(value(1, Field::source_id), 0x1Fu);
+    EXPECT_EQ(value(1, Field::provider), no_value);
+    EXPECT_EQ(text(model, value(1, Field::cache_rest)), "C:b00,C:1702");
+    // Radio: type 10 kept, HEVC as zapit's 6, the PMT pid and every other item left in the rest
+    EXPECT_EQ(value(2, Field::service_type), 10u);
+    EXPECT_EQ(value(2, Field::video_type), 6u);
+    EXPECT_EQ(value(2, Field::pmt_pid), no_value);
+    EXPECT_EQ(text(model, value(2, Field::cache_rest)), "c:1664,c:093,a:1");
+    EXPECT_EQ(value(0, Field::provider), value(2, Field::provider));  // one text for a provider
+    // the very old third line: the provider alone
+    EXPECT_EQ(text(model, value(3, Field::provider)), "CableProvider");
+    // MPEG1 has no zapit number; it stays in enigma2's cache
+    EXPECT_EQ(value(4, Field::video_type), no_value);
+    EXPECT_EQ(text(model, value(4, Field::cache_rest)), "c:056");
+}
+
+TEST(LamedbReader, NetworksInOrderOfFirstAppearanceWithTheirTranspondersAndServices) {
+    const ScanFileNames names{{{192, "Astra 19.2E"}}, {{346000, "Kabel Deutschland"}}, {}};
+    Read result = read(lamedb4, names);
+    ASSERT_TRUE(result.ok) << result.error;
+    const ChannelModel& model = result.model;
+    struct Expected {
+        std::string name;
+        NetworkKind kind;
+        std::uint32_t position;
+        std::vector<std::uint32_t> tsids;
+    };
+    const std::vector<Expected> expected = {
+        {"Astra 19.2E", NetworkKind::sat, 192, {0x441, 0x442}},
+        {"30.0W", NetworkKind::sat, static_cast<std::uint32_t>(-300), {0x1}},
+        {"Kabel Deutschland", NetworkKind::cable, 0xF01, {0x1}},
+        {"Terrestrial", NetworkKind::terrestrial, 0xE11, {0x401}},
+    };
+    ASSERT_EQ(model.networks.size(), expected.size());
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        const Network& network = model.networks[n];
+        EXPECT_EQ(model.name_of(network.name), expected[n].name);
+        EXPECT_EQ(network.kind, expected[n].kind);
+        EXPECT_EQ(network.get(Field::position), expected[n].position) << expected[n].name;
+        ASSERT_EQ(network.transponder_count, expected[n].tsids.size()) << expected[n].name;
+        for (std::size_t t = 0; t < expected[n].tsids.size(); ++t)
+            EXPECT_EQ(model.transponders[network.first_transponder + t].get(Field::transport_stream_id), expected[n].tsids[t]);
+    }
+    // services under their transponders, in file order
+    const Transponder& first = model.transponders[model.networks[0].first_transponder];
+    ASSERT_EQ(first.service_count, 3u);
+    EXPECT_EQ(model.services[first.first_service].service_id, 0x283Du);
+    EXPECT_EQ(model.services[first.first_service + 2].service_id, 0x66u);
+    EXPECT_EQ(model.transponders[0].get(Field::name_space), 0x00C00000u);
+    EXPECT_EQ(model.transponders[1].get(Field::stream_id), 4u);
+    EXPECT_EQ(model.transponders[1].get(Field::pls_code), 8u);
+    EXPECT_EQ(model.transponders[1].get(Field::pls_mode), 0u);
+}
+
+TEST(LamedbReader, WhatEnigma2CannotTuneIsLeftOutAndCounted) {
+    // A service of a transponder that is not there; an ATSC transponder and its service; a
+    // transponder given twice, of which enigma2 keeps the first; services before transponders in 5.
+    const std::string lamedb =
+        "eDVB services /5/\n"
+        "s:0001:00c00000:0441:0001:1:0,\"Orphan\"\n"
+        "s:0002:00c00000:0442:0001:1:0,\"Kept\"\n"
+        "s:0003:eeee0000:0001:0001:1:0,\"ATSC\"\n"
+        "t:00c00000:0442:0001,s:12188000:27500000:0:3:192:2:0\n"
+        "t:00c00000:0442:0001,s:10000000:27500000:0:3:192:2:0\n"
+        "t:eeee0000:0001:0001,a:57000000:2:6:0:0\n";
+    Read result = read(lamedb);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.counts.services_without_transponder, 1);
+    EXPECT_EQ(result.counts.atsc_left_out, 1);
+    ASSERT_EQ(result.model.transponders.size(), 1u);
+    EXPECT_EQ(result.model.transponders[0].get(Field::frequency), 12188000u);
+    ASSERT_EQ(result.model.services.size(), 1u);
+    EXPECT_EQ(result.model.name_of(result.model.services[0].name), "Kept");
+}
+
+TEST(LamedbReader, ReadsCrLfAndAnyHexWidth) {
+    std::string crlf;
+    for (char c : v4("c00000:441:1\n\ts 11836000:27500000:1:3:192:2:0\n/\n", "283D:C00000:441:1:1:0\nName\np:P\n"))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Read result = read(crlf);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.model.services.size(), 1u);
+    EXPECT_EQ(result.model.name_of(result.model.services[0].name), "Name");
+    EXPECT_EQ(result.model.transponders[0].get(Field::name_space), 0xC00000u);
+}
+
+TEST(LamedbReader, RefusesWhatDoesNotParseNamingTheLine) {
+    const std::string sat = "00c00000:0441:0001\n\ts 11836000:27500000:1:3:192:2:0\n/\n";
+    struct Case {
+        std::string bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"", "'lamedb' is empty."},
+        {"eDVB services /3/\ntransponders\nend\n", "version 3, which Quorvel does not know"},
+        {"<?xml version=\"1.0\"?>\n", "is no lamedb"},
+        {v4("00c00000:0441\n\ts 1:2:3:4:5:6\n/\n", ""), "line 3: the transponder line does not parse"},
+        {v4("00c0000g:0441:0001\n\ts 1:2:3:4:5:6\n/\n", ""), "line 3: the namespace is not"},
+        {v4("100c00000:0441:0001\n\ts 1:2:3:4:5:6\n/\n", ""), "line 3: the namespace is not"},
+        {v4("00c00000:10441:0001\n\ts 1:2:3:4:5:6\n/\n", ""), "line 3: the tsid is not"},
+        {v4("00c00000:0441:x1\n\ts 1:2:3:4:5:6\n/\n", ""), "line 3: the onid is not"},
+        {v4("00c00000:0441:0001\n\ts 11836000:27500000:1\n/\n", ""), "line 4: the satellite transponder line has too few"},
+        {v4("00c00000:0441:0001\n\ts 11836000:2750000x:1:3:192:2\n/\n", ""), "line 4: the transponder line does not parse"},
+        {v4("00c00000:0441:0001\n\tx 1:2:3\n/\n", ""), "line 4: the transponder line is of no known kind"},
+        {v4("00c00000:0441:0001\n\ts 11836000:27500000:1:3:192:2:0\n", ""), "line 5: the transponder is not closed"},
+        {v4(sat, "10000:00c00000:0441:0001:1:0\nA\np:\n"), "line 8: the service id is not"},
+        {v4(sat, "0001:00c00000:0441:0001:x:0\nA\np:\n"), "line 8: the service type is not"},
+        {v4(sat, "0001:00c00000:0441:0001:1\nA\np:\n"), "line 8: the service line does not parse"},
+        {v4(sat, "0001:00c00000:0441:0001:1:0\nA\np:\n0002:00c00000:0441:000z:1:0\nB\np:\n"),
+         "line 11: the onid is not"},
+        {"eDVB services /4/\ntransponders\n" + sat, "ends inside its transponders"},
+        {"eDVB services /4/\ntransponders\n" + sat + "end\nservices\n0001:00c00000:0441:0001:1:0\nA\n",
+         "ends inside its services"},
+        {"eDVB services /5/\nt:00c00000:0441:0001,s:11836000:27500000:1:3:192:2:0\ns:0001:00c00000:0441:0001:1:0,\"A",
+         "ends inside a line"},
+        {"eDVB services /5/\ns:0001:00c00000:0441:0001:1:0,\"A\n", "line 2: the service name is not closed"},
+        {"eDVB services /5/\nt:00c00000:0441:0001,s:11836000:27500000:1:3:192:2:0,PLS:1\n",
+         "line 2: a transponder option is of no known kind"},
+    };
+    for (const Case& c : cases) {
+        Read result = read(c.bytes);
+        EXPECT_FALSE(result.ok) << c.bytes;
+        EXPECT_EQ(result.error.rfind("ERROR:\r\n\r\n'lamedb'", 0), 0u) << result.error;
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
