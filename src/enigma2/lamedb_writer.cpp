@@ -318,8 +318,11 @@ private:
         }
     }
 
-    // The third line's items after the provider, as the version spells them.
-    void cache_items(const Service& svc) {
+    // The third line's items after the provider, each led by its comma: padded as version 4
+    // spells them, or not as version 5 does.
+    void cache_items(const Service& svc, bool padded) {
+        items_.clear();
+        padded_ = padded;
         const auto value = [&](Field f) { return model_.service_value(svc, f); };
         const std::uint32_t video = value(Field::video_pid);
         const std::uint32_t audio = value(Field::audio_pid);
@@ -338,7 +341,8 @@ private:
         if (video != no_value && video != 0 && video_type != no_value)
             if (const auto type = enigma2_code(Enigma2Table::video_type, video_type)) cache(5, *type);
         const std::uint32_t rest = value(Field::cache_rest);
-        if (rest != no_value && rest < model_.side_texts.size()) rest_items(model_.name_of(model_.side_texts[rest]));
+        if (rest != no_value && rest < model_.side_texts.size())
+            rest_items(model_.name_of(model_.side_texts[rest]));
         const std::uint32_t flags = value(Field::service_flags);
         if (flags != no_value && flags != 0) {
             items_.append(",f:");
@@ -350,7 +354,7 @@ private:
         items_.append(",c:");
         items_ += static_cast<char>('0' + index / 10);
         items_ += static_cast<char>('0' + index % 10);
-        append_hex(items_, value, v5_ ? 0 : 4);
+        append_hex(items_, value, padded_ ? 4 : 0);
     }
 
     // Items kept as lamedb5 writes them; version 4 pads the hex of c: and C: to 4 digits.
@@ -363,7 +367,7 @@ private:
             items_ += ',';
             const bool cached = item.size() > 4 && item.substr(0, 2) == "c:"sv;
             const bool ca = item.size() > 2 && item.substr(0, 2) == "C:"sv;
-            if (v5_ || (!cached && !ca)) {
+            if (!padded_ || (!cached && !ca)) {
                 items_.append(item);
                 continue;
             }
@@ -408,23 +412,29 @@ private:
         const std::string_view name = cut_utf8(name_, longest_line);
         bool cut = name.size() < name_.size();
 
-        items_.clear();
-        cache_items(svc);
         const std::uint32_t provider_index = model_.service_value(svc, Field::provider);
         std::string_view provider_text;
         if (provider_index != no_value && provider_index < model_.side_texts.size())
             provider_text = model_.name_of(model_.side_texts[provider_index]);
         clean(provider_text, provider_, false);
         // The provider line is "p:" and the items: an over-long line loses the provider's
-        // tail first, then whole items from its end.
-        std::string_view items = items_;
-        while (2 + items.size() > longest_line) {
-            const std::size_t comma = items.rfind(',');
-            items = items.substr(0, comma == std::string_view::npos ? 0 : comma);
+        // tail first, then whole items from its end. Measured as version 4 spells the items,
+        // so that lamedb5 keeps the same provider and items.
+        cache_items(svc, true);
+        std::size_t kept = items_.size();
+        while (2 + kept > longest_line) {
+            kept = items_.rfind(',', kept - 1);
             cut = true;
         }
-        const std::string_view provider = cut_utf8(provider_, longest_line - 2 - items.size());
+        const std::string_view provider = cut_utf8(provider_, longest_line - 2 - kept);
         if (provider.size() < provider_.size()) cut = true;
+        if (v5_) {
+            const auto count = std::count(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(kept), ',');
+            cache_items(svc, false);
+            kept = 0;
+            for (auto n = count; n > 0; --n) kept = std::min(items_.find(',', kept + 1), items_.size());
+        }
+        const std::string_view items = std::string_view(items_).substr(0, kept);
         if (cut && !v5_) ++counts_.names_cut;
         // enigma2 splits the line at commas and stops at the first piece that is no item:
         // a provider holding a comma goes last, where it costs no cached pid.
@@ -470,6 +480,7 @@ private:
     std::string quoteless_;
     std::string provider_;
     std::string items_;
+    bool padded_ = false;
 };
 
 }  // namespace
