@@ -284,8 +284,7 @@ TEST(ConvertCli, AReceiversSettingsFolderIsTheInputAndMayBeTheOutput) {
     EXPECT_EQ(back.exit_code, 0) << back.err;
     EXPECT_EQ(back.out,
               "new layout: 2 satellites, 3 transponders (1 DVB-S2), 4 channels, 3 bouquet entries (0 not found in "
-              "services) written; 1 transponder with a code rate or modulation the target has no code for, written "
-              "as auto (read services.xml, ubouquets.xml and satellites.xml).\n");
+              "services) written (read services.xml, ubouquets.xml and satellites.xml).\n");
     EXPECT_EQ(testing::list_folder(dir.path("older")), "bouquets.xml\nservices.xml\n");
 
     // A layout conversion in place, both files replaced, with the folder's path ending in a separator.
@@ -314,7 +313,7 @@ TEST(ConvertCli, AReceiversSettingsFolderIsTheInputAndMayBeTheOutput) {
                                         quoted(dir.path("box")) + " " + quoted(dir.path("older")));
     EXPECT_EQ(named.exit_code, 0) << named.err;
     EXPECT_EQ(named.out,
-              "api 3: 2 satellites, 3 transponders (1 DVB-S2), 4 channels, 3 bouquet entries (0 not found in "
+              "api 3: 2 satellites, 3 transponders, 4 channels, 3 bouquet entries (0 not found in "
               "services) written (read services.xml).\n");
 }
 

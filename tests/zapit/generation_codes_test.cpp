@@ -21,26 +21,28 @@ using testing::XmlElement;
 
 constexpr int no_number = -1;
 
-// Each code rate by each generation's number, in the order old, new, api 2, api 3, api 4; where
-// a generation has no number for it, it writes its auto.
+// Each code rate by the number each generation writes for a DVB-S transponder, in the order
+// old, new, api 2, api 3, api 4; where a generation has no number for it, it writes its auto.
+// api 2 and 3 write the combined code, whose DVB-S part is the drivers' 1/2 to 8/9 and auto;
+// the new layout's receivers know no rate beyond 8/9.
 struct FecRow {
     std::string rate;
     int numbers[5];
 };
 const std::vector<FecRow> fec_table{
-    {"none", {15, 15, 15, 0, 0}},
+    {"none", {15, 0, no_number, no_number, 0}},
     {"1/2", {1, 1, 1, 1, 1}},
     {"2/3", {2, 2, 2, 2, 2}},
     {"3/4", {3, 3, 3, 3, 3}},
-    {"4/5", {no_number, 4, no_number, 4, 4}},
-    {"5/6", {4, 5, 4, 5, 5}},
-    {"6/7", {no_number, 6, no_number, 6, 6}},
-    {"7/8", {5, 7, 5, 7, 7}},
-    {"8/9", {no_number, 8, no_number, 8, 8}},
-    {"auto", {0, 0, 0, 9, 9}},
-    {"3/5", {no_number, 10, no_number, 10, 10}},
-    {"9/10", {no_number, 11, no_number, 11, 11}},
-    {"2/5", {no_number, 12, no_number, 12, 12}},
+    {"4/5", {no_number, 4, 4, 4, 4}},
+    {"5/6", {4, 5, 5, 5, 5}},
+    {"6/7", {no_number, 6, 6, 6, 6}},
+    {"7/8", {5, 7, 7, 7, 7}},
+    {"8/9", {no_number, 8, 8, 8, 8}},
+    {"auto", {0, 9, 9, 9, 9}},
+    {"3/5", {no_number, no_number, no_number, no_number, 10}},
+    {"9/10", {no_number, no_number, no_number, no_number, 11}},
+    {"2/5", {no_number, no_number, no_number, no_number, 12}},
 };
 
 int number_in(const FecRow& row, Generation generation) {
@@ -64,8 +66,10 @@ std::string services_with(Generation generation, const std::vector<std::string>&
                     "<channel service_id=\"" + id + "\" name=\"C" + id + "\" service_type=\"" +
                     (generation == Generation::old_layout ? "0001\" channel_nr=\"0\"" : "01\"") + "/>\n</transponder>\n";
         else
+            // The receiver reads a plain code rate only beside a sys.
             body += "<TS id=\"" + id + "\" on=\"0001\" frq=\"" + frequency + "\" sr=\"27500000\" pol=\"0\" " +
-                    transponders[i] + ">\n<S i=\"" + id + "\" n=\"C" + id + "\" t=\"1\"/>\n</TS>\n";
+                    transponders[i] + (generation == Generation::api4 ? " sys=\"0\"" : "") + ">\n<S i=\"" + id +
+                    "\" n=\"C" + id + "\" t=\"1\"/>\n</TS>\n";
     }
     switch (generation) {
     case Generation::old_layout:
@@ -118,19 +122,21 @@ TEST(GenerationCodes, EveryGenerationsNumbersAreReadAsTheirCodeRates) {
         std::vector<std::string> expected;  // api 4 numbers
         for (const FecRow& row : fec_table) {
             const int number = row.numbers[static_cast<int>(source)];
-            if (number == no_number) continue;
+            // The new layout is read as the layouts' conversions write it: 0 auto, 15 none.
+            if (number == no_number || (source == Generation::new_layout && row.rate == "none")) continue;
             transponders.push_back(fec_attribute(source) + "=\"" + std::to_string(number) + "\"");
             expected.push_back(std::to_string(row.numbers[static_cast<int>(Generation::api4)]));
         }
         // A number the generation does not use, and none at all, leave the choice to the tuner.
-        transponders.push_back(fec_attribute(source) + "=\"13\"");
+        transponders.push_back(fec_attribute(source) + "=\"29\"");
         expected.push_back("9");
         transponders.push_back("");
         expected.push_back("9");
         if (source == Generation::new_layout) {
-            // The receivers' own number for auto, which the new layout shares with api 3 and 4.
-            transponders.push_back("fec_inner=\"9\"");
+            transponders.push_back("fec_inner=\"0\"");
             expected.push_back("9");
+            transponders.push_back("fec_inner=\"15\"");
+            expected.push_back("0");
         }
         const auto written = transponders_of(convert_services(Generation::api4, services_with(source, transponders)).services);
         ASSERT_EQ(written.size(), expected.size()) << generation_label(source);
@@ -148,6 +154,8 @@ TEST(GenerationCodes, TheLayoutConversionsAgreeWithTheTablesWhereBothLayoutsHave
         for (const FecRow& row : fec_table) {
             if (row.numbers[static_cast<int>(from)] == no_number || row.numbers[static_cast<int>(to)] == no_number)
                 continue;
+            // These carry the old layout's codes (0, 15), which the new layout is read with.
+            if (row.rate == "auto" || row.rate == "none") continue;
             transponders.push_back("fec_inner=\"" + std::to_string(row.numbers[static_cast<int>(from)]) + "\"");
             rows.push_back(&row);
         }
@@ -160,11 +168,12 @@ TEST(GenerationCodes, TheLayoutConversionsAgreeWithTheTablesWhereBothLayoutsHave
 }
 
 TEST(GenerationCodes, InversionIsCarriedBetweenTheNewLayoutAndTheApiGenerations) {
-    // 0 off, 1 on, 2 auto; an api source without one is auto.
+    // 0 off, 1 on, 2 auto; a source without one is auto.
     for (Generation source : {Generation::new_layout, Generation::api2, Generation::api3, Generation::api4}) {
         const std::string attribute = inversion_attribute(source);
         std::vector<std::string> transponders{attribute + "=\"0\"", attribute + "=\"1\"", attribute + "=\"2\""};
-        std::vector<std::string> expected{"0", "1", "2"};
+        // The new layout's 0 is the placeholder of the conversions that know no inversion.
+        std::vector<std::string> expected{source == Generation::new_layout ? "2" : "0", "1", "2"};
         if (source != Generation::new_layout) {
             transponders.push_back("");
             expected.push_back("2");
@@ -181,9 +190,10 @@ TEST(GenerationCodes, InversionIsCarriedBetweenTheNewLayoutAndTheApiGenerations)
     }
 }
 
-TEST(GenerationCodes, ListsWithoutInversionReadAsOffWhicheverWayTheyTake) {
-    // The channel-list conversion into the new layout writes 0 for the old layout and for DVB
-    // lists; straight into any generation they must say the same.
+TEST(GenerationCodes, ListsWithoutInversionGiveAutoWhicheverWayTheyTake) {
+    // The channel-list conversion into the new layout writes its placeholder 0 for the old
+    // layout and for DVB lists; straight or through it, the api generations get auto, which
+    // lets the tuner find the inversion of an inverting LNB.
     const std::string old_services = services_with(Generation::old_layout, {"fec_inner=\"3\""});
     const std::string dvb = testing::channel_bytes(testing::Channel{});
     const std::string old_through_new = convert_services(Generation::new_layout, old_services).services;
@@ -192,7 +202,7 @@ TEST(GenerationCodes, ListsWithoutInversionReadAsOffWhicheverWayTheyTake) {
     EXPECT_EQ(transponders_of(dvb_through_new).at(0)["inversion"], "0");
     for (Generation target : {Generation::api2, Generation::api3, Generation::api4}) {
         for (const std::string& source : {old_services, dvb, old_through_new, dvb_through_new})
-            EXPECT_EQ(transponders_of(convert_services(target, source).services).at(0)["inv"], "0")
+            EXPECT_EQ(transponders_of(convert_services(target, source).services).at(0)["inv"], "2")
                 << generation_label(target) << "\n" << source;
     }
 }

@@ -81,7 +81,7 @@ inline GenerationList generation_list(Generation generation) {
                 "\t\t\t<channel service_id=\"6d67\" name=\"Beta &#x4E2D;\" service_type=\"02\"/>\n"
                 "\t\t</transponder>\n"
                 "\t\t<transponder id=\"0442\" onid=\"0001\" frequency=\"10744000\" inversion=\"0\" "
-                "symbol_rate=\"22000000\" fec_inner=\"10\" polarization=\"0\">\n"
+                "symbol_rate=\"22000000\" fec_inner=\"4\" polarization=\"0\">\n"
                 "\t\t\t<channel service_id=\"0a0b\" name=\"Radio\" service_type=\"02\"/>\n"
                 "\t\t</transponder>\n"
                 "\t</sat>\n"
@@ -106,17 +106,17 @@ inline GenerationList generation_list(Generation generation) {
     case Generation::api2:
         return {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit api=\"2\">\n"
                 "\t<sat name=\"Astra \xC3\x84 \xE2\x82\xAC\" diseqc=\"2\" position=\"192\">\n"
-                "\t\t<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"1\" sr=\"27500000\" fec=\"3\" pol=\"1\">\n"
+                "\t\t<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"1\" sr=\"27500000\" fec=\"21\" pol=\"1\">\n"
                 "\t\t\t<S i=\"6d66\" n=\"Alpha &amp; &quot;\xC3\x84&quot; &lt;1&gt; \xE2\x82\xAC\" v=\"00a1\" "
                 "a=\"00a2\" p=\"00a3\" pmt=\"0064\" tx=\"00a5\" t=\"19\"/>\n"
                 "\t\t\t<S i=\"6d67\" n=\"Beta \xE4\xB8\xAD\" t=\"2\"/>\n"
                 "\t\t</TS>\n"
-                "\t\t<TS id=\"0442\" on=\"0001\" frq=\"10744000\" inv=\"0\" sr=\"22000000\" fec=\"0\" pol=\"0\">\n"
+                "\t\t<TS id=\"0442\" on=\"0001\" frq=\"10744000\" inv=\"0\" sr=\"22000000\" fec=\"16\" pol=\"0\">\n"
                 "\t\t\t<S i=\"0a0b\" n=\"Radio\" pmt=\"0100\" t=\"2\"/>\n"
                 "\t\t</TS>\n"
                 "\t</sat>\n"
                 "\t<sat name=\"Hispasat\" diseqc=\"-1\" position=\"-300\">\n"
-                "\t\t<TS id=\"0003\" on=\"0002\" frq=\"12000000\" inv=\"2\" sr=\"29900000\" fec=\"4\" pol=\"0\">\n"
+                "\t\t<TS id=\"0003\" on=\"0002\" frq=\"12000000\" inv=\"2\" sr=\"29900000\" fec=\"5\" pol=\"0\">\n"
                 "\t\t\t<S i=\"0001\" n=\"Hola \xC3\xB1\" v=\"0200\" a=\"0201\" t=\"1\"/>\n"
                 "\t\t</TS>\n"
                 "\t</sat>\n"
@@ -134,47 +134,52 @@ inline GenerationList generation_list(Generation generation) {
     case Generation::api3:
     case Generation::api4: {
         const bool four = generation == Generation::api4;
-        const auto tuning = [&](const char* mod, const char* sys) {
-            return four ? std::string(" mod=\"") + mod + "\" sys=\"" + sys + "\"" : std::string();
+        // api 3 says a satellite's system and modulation in its fec; api 4 in mod and sys.
+        const auto sat_tuning = [&](const char* combined, const char* fec, const char* mod, const char* sys) {
+            return four ? std::string(" fec=\"") + fec + "\" pol=\"" + "%\" mod=\"" + mod + "\" sys=\"" + sys + "\""
+                        : std::string(" fec=\"") + combined + "\" pol=\"%\"";
         };
+        const auto polarized = [](std::string text, const char* pol) { return text.replace(text.find('%'), 1, pol); };
+        const std::string sys = four ? " sys=\"4\"" : "";
+        const std::string cable_sys = four ? " sys=\"2\"" : "";
         return {std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit api=\"") + (four ? "4" : "3") +
                     "\">\n"
                     "\t<sat name=\"Astra \xC3\x84 \xE2\x82\xAC\" position=\"192\" diseqc=\"2\" uncommited=\"3\">\n"
-                    "\t\t<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"1\" sr=\"27500000\" fec=\"3\" pol=\"1\"" +
-                    tuning("9", "1") +
+                    "\t\t<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"1\" sr=\"27500000\"" +
+                    polarized(sat_tuning("21", "3", "9", "1"), "1") +
                     ">\n"
                     "\t\t\t<S i=\"6d66\" n=\"Alpha &amp; &quot;\xC3\x84&quot; &lt;1&gt; \xE2\x82\xAC\" v=\"00a1\" "
                     "a=\"00a2\" p=\"00a3\" pmt=\"0064\" tx=\"00a5\" t=\"19\" vt=\"1\" s=\"1\" num=\"7\" f=\"3\"/>\n"
                     "\t\t\t<S i=\"6d67\" n=\"Beta \xE4\xB8\xAD\" t=\"2\" s=\"0\" num=\"8\" f=\"1\"/>\n"
                     "\t\t</TS>\n"
-                    "\t\t<TS id=\"0442\" on=\"0001\" frq=\"10744000\" inv=\"0\" sr=\"22000000\" fec=\"10\" pol=\"0\"" +
-                    tuning("6", "0") +
+                    "\t\t<TS id=\"0442\" on=\"0001\" frq=\"10744000\" inv=\"0\" sr=\"22000000\"" +
+                    polarized(sat_tuning("16", "10", "0", "1"), "0") +
                     ">\n"
                     "\t\t\t<S i=\"0a0b\" n=\"Radio\" pmt=\"0100\" t=\"2\" s=\"0\" num=\"9\" f=\"0\"/>\n"
                     "\t\t</TS>\n"
                     "\t</sat>\n"
                     "\t<terrestrial name=\"DVB-T Berlin\" position=\"-10\">\n"
-                    "\t\t<TS id=\"0301\" on=\"2114\" frq=\"474000\" inv=\"2\" sr=\"6900000\" fec=\"9\" pol=\"0\"" +
-                    tuning("0", "0") +
+                    "\t\t<TS id=\"0301\" on=\"2114\" frq=\"474000000\" inv=\"2\" bw=\"0\" hp=\"2\" lp=\"9\" con=\"3\" "
+                    "tm=\"1\" gi=\"2\" hi=\"0\"" + sys +
                     ">\n"
                     "\t\t\t<S i=\"0101\" n=\"Das Erste\" t=\"1\" s=\"0\" num=\"0\" f=\"0\"/>\n"
                     "\t\t</TS>\n"
                     "\t</terrestrial>\n"
                     "\t<sat name=\"Hispasat\" position=\"-300\" diseqc=\"-1\" uncommited=\"-1\">\n"
-                    "\t\t<TS id=\"0003\" on=\"0002\" frq=\"12000000\" inv=\"2\" sr=\"29900000\" fec=\"5\" pol=\"0\"" +
-                    tuning("10", "1") +
+                    "\t\t<TS id=\"0003\" on=\"0002\" frq=\"12000000\" inv=\"2\" sr=\"29900000\"" +
+                    polarized(sat_tuning("5", "5", "0", "0"), "0") +
                     ">\n"
                     "\t\t\t<S i=\"0001\" n=\"Hola \xC3\xB1\" v=\"0200\" a=\"0201\" t=\"1\" s=\"0\" num=\"1\" f=\"0\"/>\n"
                     "\t\t</TS>\n"
                     "\t</sat>\n"
                     "\t<cable name=\"Kabel\" position=\"-20\">\n"
-                    "\t\t<TS id=\"0402\" on=\"0085\" frq=\"346000\" inv=\"2\" sr=\"6900000\" fec=\"0\" pol=\"0\"" +
-                    tuning("0", "0") +
+                    "\t\t<TS id=\"0402\" on=\"0085\" frq=\"346000\" inv=\"2\" sr=\"6900000\" fec=\"0\" mod=\"5\"" +
+                    cable_sys +
                     ">\n"
                     "\t\t\t<S i=\"0102\" n=\"C1\" t=\"1\" s=\"1\" num=\"0\" f=\"0\"/>\n"
                     "\t\t</TS>\n"
-                    "\t\t<TS id=\"0403\" on=\"0085\" frq=\"354000\" inv=\"2\" sr=\"6900000\" fec=\"9\" pol=\"0\"" +
-                    tuning("0", "0") +
+                    "\t\t<TS id=\"0403\" on=\"0085\" frq=\"354000\" inv=\"1\" sr=\"6875000\" fec=\"9\" mod=\"3\"" +
+                    cable_sys +
                     ">\n"
                     "\t\t\t<S i=\"0103\" n=\"C2\" t=\"1\" s=\"0\" num=\"0\" f=\"0\"/>\n"
                     "\t\t</TS>\n"
@@ -205,7 +210,8 @@ inline GenerationList generation_list(Generation generation) {
 }
 
 // How a generation writes a value: which element and attribute, and how to read it.
-enum class Kind { text, hex, decimal, fec };
+// combined: a satellite's fec without sys, read as fec, system and modulation.
+enum class Kind { text, hex, decimal, fec, combined };
 
 struct AttributeMeaning {
     std::string key;  // the value's meaning, the same in every generation
@@ -257,12 +263,31 @@ inline std::map<std::string, ElementMeaning> generation_meaning(Generation gener
     }
     ElementMeaning ts{"transponder",
                       {{"tsid", "id", H}, {"onid", "on", H}, {"frequency", "frq", D}, {"inversion", "inv", D},
-                       {"symbol_rate", "sr", D}, {"fec", "fec", F}, {"polarization", "pol", D}}};
+                       {"symbol_rate", "sr", D}, {"fec", "fec", four ? F : Kind::combined},
+                       {"polarization", "pol", D}}};
     if (four) {
         ts.attributes.push_back({"modulation", "mod", D});
         ts.attributes.push_back({"system", "sys", D});
     }
     meaning["TS"] = ts;
+    if (three) {
+        // Terrestrial frq in Hz, cable in kHz; codes in the drivers' numbering.
+        ElementMeaning terrestrial{"transponder",
+                                   {{"tsid", "id", H}, {"onid", "on", H}, {"frequency", "frq", D},
+                                    {"inversion", "inv", D}, {"bandwidth", "bw", D}, {"code_rate_hp", "hp", D},
+                                    {"code_rate_lp", "lp", D}, {"constellation", "con", D},
+                                    {"transmission_mode", "tm", D}, {"guard_interval", "gi", D},
+                                    {"hierarchy", "hi", D}}};
+        ElementMeaning cable{"transponder",
+                             {{"tsid", "id", H}, {"onid", "on", H}, {"frequency", "frq", D}, {"inversion", "inv", D},
+                              {"symbol_rate", "sr", D}, {"fec", "fec", F}, {"modulation", "mod", D}}};
+        if (four) {
+            terrestrial.attributes.push_back({"system", "sys", D});
+            cable.attributes.push_back({"system", "sys", D});
+        }
+        meaning["TS terrestrial"] = terrestrial;
+        meaning["TS cable"] = cable;
+    }
     ElementMeaning service{"service",
                            {{"sid", "i", H}, {"name", "n", T}, {"type", "t", H}, {"video_pid", "v", H},
                             {"audio_pid", "a", H}, {"pcr_pid", "p", H}, {"pmt_pid", "pmt", H},
@@ -281,23 +306,45 @@ inline std::map<std::string, ElementMeaning> generation_meaning(Generation gener
     return meaning;
 }
 
-// The code rates by each generation's numbering: the old layout and api 2 number them their
-// own way, the new layout and api 3 and 4 as the receivers' drivers do, except that the new
-// layout says 0 for auto and 15 for none.
+// The code rates by each generation's numbering as its receivers read and write them: the old
+// layout its own way, the new layout and the api generations as the receivers' drivers do
+// (the new layout's receivers know no rate beyond 8/9).
 inline const std::vector<std::string> every_code_rate{"none", "1/2", "2/3", "3/4", "4/5", "5/6", "6/7",
                                                       "7/8",  "8/9", "auto", "3/5", "9/10", "2/5"};
 
 inline std::map<std::string, int> fec_codes(Generation generation) {
-    if (generation == Generation::old_layout || generation == Generation::api2)
+    if (generation == Generation::old_layout)
         return {{"auto", 0}, {"1/2", 1}, {"2/3", 2}, {"3/4", 3}, {"5/6", 4}, {"7/8", 5}, {"none", 15}};
-    std::map<std::string, int> driver{{"1/2", 1}, {"2/3", 2}, {"3/4", 3},  {"4/5", 4},   {"5/6", 5},
-                                      {"6/7", 6}, {"7/8", 7}, {"8/9", 8},  {"auto", 9},  {"3/5", 10},
-                                      {"9/10", 11}, {"2/5", 12}, {"none", 0}};
-    if (generation == Generation::new_layout) {
-        driver["auto"] = 0;
-        driver["none"] = 15;
-    }
+    std::map<std::string, int> driver{{"none", 0}, {"1/2", 1}, {"2/3", 2}, {"3/4", 3}, {"4/5", 4},
+                                      {"5/6", 5},  {"6/7", 6}, {"7/8", 7}, {"8/9", 8}, {"auto", 9}};
+    if (generation != Generation::new_layout)
+        for (const auto& [rate, code] : {std::pair{"3/5", 10}, std::pair{"9/10", 11}, std::pair{"2/5", 12}})
+            driver[rate] = code;
     return driver;
+}
+
+// How the receiver reads a satellite's fec where the TS has no sys: code, then system
+// (0 DVB-S, 1 DVB-S2), modulation (0 QPSK, 9 8PSK, 6 auto) and code rate. 1-9 are DVB-S with
+// the drivers' rates; DVB-S2 QPSK and 8PSK count nine rates each in the order below; 28 is
+// DVB-S2 with everything left to the tuner; 0 and anything else DVB-S auto.
+struct CombinedMeaning {
+    int code;
+    std::string system, modulation, rate;
+};
+inline std::vector<CombinedMeaning> combined_codes() {
+    std::vector<CombinedMeaning> codes;
+    const std::vector<std::string> dvb_s{"1/2", "2/3", "3/4", "4/5", "5/6", "6/7", "7/8", "8/9", "auto"};
+    const std::vector<std::string> dvb_s2{"1/2", "2/3", "3/4", "5/6", "7/8", "8/9", "3/5", "4/5", "9/10"};
+    for (int i = 0; i < 9; ++i) codes.push_back({1 + i, "0", "0", dvb_s[i]});
+    for (int i = 0; i < 9; ++i) codes.push_back({10 + i, "1", "0", dvb_s2[i]});
+    for (int i = 0; i < 9; ++i) codes.push_back({19 + i, "1", "9", dvb_s2[i]});
+    codes.push_back({28, "1", "6", "auto"});
+    return codes;
+}
+inline CombinedMeaning combined_meaning(int code) {
+    for (const CombinedMeaning& meaning : combined_codes())
+        if (meaning.code == code) return meaning;
+    return {code, "0", "0", "auto"};
 }
 
 inline std::string code_rate(Generation generation, int code) {

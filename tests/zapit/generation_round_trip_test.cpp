@@ -35,15 +35,22 @@ std::vector<Reading> read_list(const std::string& document, Generation generatio
     EXPECT_TRUE(parsed) << document;
     const auto meaning = generation_meaning(generation);
     std::vector<Reading> readings;
+    std::string network;
     for (const auto& element : elements) {
         if (element.name == "zapit") continue;
         const bool entry = bouquets && element.name != "Bouquet";
-        const auto found = meaning.find(entry ? "entry" : element.name);
+        if (!entry && (element.name == "sat" || element.name == "terrestrial" || element.name == "cable"))
+            network = element.name;
+        // A transponder's attributes are those of its network's kind.
+        const std::string name = entry ? "entry"
+                                 : element.name == "TS" && network != "sat" ? "TS " + network
+                                                                            : element.name;
+        const auto found = meaning.find(name);
         if (found == meaning.end()) {
             readings.push_back({element.name, "unexpected element", {}});
             continue;
         }
-        Reading reading{element.name, found->second.level, {}};
+        Reading reading{entry ? element.name : name, found->second.level, {}};
         for (const AttributeMeaning& attribute : found->second.attributes) {
             if (!element.has(attribute.attribute)) {
                 reading.values[attribute.key] = "<absent>";
@@ -56,6 +63,13 @@ std::vector<Reading> read_list(const std::string& document, Generation generatio
                 case Kind::hex: reading.values[attribute.key] = std::to_string(std::stoul(text, nullptr, 16)); break;
                 case Kind::decimal: reading.values[attribute.key] = std::to_string(std::stoll(text)); break;
                 case Kind::fec: reading.values[attribute.key] = testing::code_rate(generation, std::stoi(text)); break;
+                case Kind::combined: {
+                    const testing::CombinedMeaning combined = testing::combined_meaning(std::stoi(text));
+                    reading.values["fec"] = combined.rate;
+                    reading.values["system"] = combined.system;
+                    reading.values["modulation"] = combined.modulation;
+                    break;
+                }
                 }
             } catch (const std::exception&) {
                 reading.values[attribute.key] = "unreadable '" + text + "'";
@@ -71,9 +85,10 @@ bool holds(Generation generation, const Reading& reading, const std::string& key
     const auto meaning = generation_meaning(generation);
     for (const auto& [name, element] : meaning) {
         if (element.level != reading.level) continue;
-        if (reading.level == "network" && name != reading.element) continue;
+        if ((reading.level == "network" || reading.level == "transponder") && name != reading.element) continue;
         for (const AttributeMeaning& attribute : element.attributes)
-            if (attribute.key == key) return true;
+            if (attribute.key == key || (attribute.kind == Kind::combined && (key == "system" || key == "modulation")))
+                return true;
     }
     return false;
 }
@@ -105,23 +120,48 @@ Leg convert(Generation target, const std::string& services, const std::string& b
     return leg;
 }
 
+// What a satellite transponder's code rate, system and modulation are after the middle
+// generation wrote them: what it has no code for becomes the auto of the system.
+std::map<std::string, std::string> through_middle(const Reading& reading, Generation middle) {
+    std::map<std::string, std::string> values;
+    if (reading.element != "TS" && reading.element != "transponder") return values;
+    if (!reading.values.count("fec")) return values;
+    const std::string rate = reading.values.at("fec");
+    const auto value_or = [&](const char* key, const char* fallback) {
+        const auto found = reading.values.find(key);
+        return found == reading.values.end() || found->second == "<absent>" ? std::string(fallback) : found->second;
+    };
+    const std::string system = value_or("system", "0");
+    const std::string modulation = value_or("modulation", "0");
+    if (middle == Generation::api4) return values;
+    if (is_layout(middle)) {
+        values["fec"] = testing::fec_codes(middle).count(rate) ? rate : "auto";
+        return values;
+    }
+    values = {{"fec", "auto"}, {"system", system == "1" ? "1" : "0"}, {"modulation", system == "1" ? "6" : "0"}};
+    for (const testing::CombinedMeaning& combined : testing::combined_codes())
+        if (combined.system == values["system"] && combined.rate == rate &&
+            (combined.system == "0" || combined.modulation == modulation))
+            values = {{"fec", rate}, {"system", combined.system}, {"modulation", combined.modulation}};
+    return values;
+}
+
 // Compares the source with what came back through the middle generation, value by value.
 void expect_values_back(const std::vector<Reading>& source, const std::vector<Reading>& back, Generation generation,
                         Generation middle, const std::string& file) {
     const std::vector<Reading> expected = what_fits(source, middle);
     ASSERT_EQ(back.size(), expected.size()) << file;
-    const auto middle_codes = testing::fec_codes(middle);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(back[i].element, expected[i].element) << file << " element " << i;
+        const std::map<std::string, std::string> through = through_middle(expected[i], middle);
         for (const auto& [key, value] : expected[i].values) {
             if (!holds(middle, expected[i], key)) continue;
-            std::string wanted = value;
-            if (key == "fec" && !middle_codes.count(value)) {
-                // Between the layouts the layouts' own conversions decide what a code rate the
-                // old layout has no number for becomes; everywhere else it becomes auto.
-                if (is_layout(generation) && is_layout(middle)) continue;
-                wanted = "auto";
-            }
+            // Between the layouts the layouts' own conversions decide what a code rate the
+            // old layout has no number for becomes.
+            if (key == "fec" && through.count("fec") && through.at("fec") != value && is_layout(generation) &&
+                is_layout(middle))
+                continue;
+            const std::string wanted = through.count(key) ? through.at(key) : value;
             EXPECT_EQ(back[i].values.at(key), wanted) << file << " <" << expected[i].element << "> " << i << " " << key;
         }
     }
@@ -134,7 +174,13 @@ std::string expected_count_line(Generation source, Generation target) {
     const bool networks = source == Generation::api3 || source == Generation::api4;
     const bool target_networks = target == Generation::api3 || target == Generation::api4;
     const bool pids = !is_layout(source);
-    const bool dvb_s2 = source == Generation::api4 && target != Generation::api4;
+    // Only the layouts cannot say DVB-S2.
+    const bool dvb_s2 = !is_layout(source) && is_layout(target);
+    // 3/5 of the api lists has no number in the layouts; the old layout's none has no code of
+    // its own in api 2 and 3. Between the layouts their own conversions carry the codes.
+    const bool as_auto = (!is_layout(source) && is_layout(target)) ||
+                         (is_layout(source) && (target == Generation::api2 || target == Generation::api3) &&
+                          source == Generation::old_layout);
     std::string line = std::string(generation_label(target)) + ": 2 satellites";
     if (networks && target_networks) line += ", 1 terrestrial network, 1 cable network, 6 transponders";
     else line += ", 3 transponders";
@@ -149,6 +195,7 @@ std::string expected_count_line(Generation source, Generation target) {
     if (pids && is_layout(target)) left_out.push_back("the pids of 3 channels");
     for (std::size_t i = 0; i < left_out.size(); ++i) line += (i == 0 ? "; " : ", ") + left_out[i];
     if (!left_out.empty()) line += " left out";
+    if (as_auto) line += "; 1 transponder with a code rate or modulation the target has no code for, written as auto";
     return line + ".";
 }
 
@@ -207,7 +254,7 @@ TEST(GenerationRoundTrip, TheListsUseEveryValueTheirGenerationCarries) {
 }
 
 TEST(GenerationRoundTrip, DvbS2KnownFromSatellitesXmlIsCountedWhereverTheTargetCannotSayIt) {
-    // The receiver knows 11954 MHz vertical at 19.2E as DVB-S2 and 12000 MHz at 30.0W as DVB-S.
+    // The receiver knows 11954 MHz vertical at 19.2E as DVB-S2 8PSK and 12000 MHz at 30.0W as DVB-S.
     const std::string satellites =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<satellites>\n<sat name=\"Astra\" position=\"192\">\n"
         "<transponder frequency=\"11954000\" symbol_rate=\"27500000\" polarization=\"1\" system=\"1\" "
@@ -221,14 +268,15 @@ TEST(GenerationRoundTrip, DvbS2KnownFromSatellitesXmlIsCountedWhereverTheTargetC
         Generation target;
         std::string services;
         const char* what;
+        const char* combined;  // api 2 and 3 say DVB-S2 8PSK 3/4 in the code; the layouts cannot
     };
     const std::vector<Case> table{
-        {Generation::old_layout, generation_list(Generation::new_layout).services, "new to old"},
-        {Generation::new_layout, generation_list(Generation::old_layout).services, "old to new"},
-        {Generation::api2, generation_list(Generation::new_layout).services, "new to api 2"},
-        {Generation::api3, generation_list(Generation::old_layout).services, "old to api 3"},
-        {Generation::new_layout, dvb, "DVB list to new"},
-        {Generation::old_layout, dvb, "DVB list to old"},
+        {Generation::old_layout, generation_list(Generation::new_layout).services, "new to old", nullptr},
+        {Generation::new_layout, generation_list(Generation::old_layout).services, "old to new", nullptr},
+        {Generation::api2, generation_list(Generation::new_layout).services, "new to api 2", "21"},
+        {Generation::api3, generation_list(Generation::old_layout).services, "old to api 3", "21"},
+        {Generation::new_layout, dvb, "DVB list to new", nullptr},
+        {Generation::old_layout, dvb, "DVB list to old", nullptr},
     };
     for (const Case& c : table) {
         ReceiverRequest request{c.target, "19.2E", {"services.xml", c.services},
@@ -236,26 +284,41 @@ TEST(GenerationRoundTrip, DvbS2KnownFromSatellitesXmlIsCountedWhereverTheTargetC
         ReceiverDocuments documents;
         std::string error;
         ASSERT_TRUE(make_receiver_documents(request, documents, error)) << c.what << ": " << error;
+        const std::string line = receiver_summary(c.target, documents.counts, false);
+        if (c.combined) {
+            EXPECT_EQ(documents.counts.dvb_s2, 0) << c.what;
+            EXPECT_EQ(line.find("DVB-S2"), std::string::npos) << c.what << ": " << line;
+            EXPECT_EQ(testing::elements_named(testing::read_elements(documents.services), "TS").at(0)["fec"], c.combined)
+                << c.what;
+            continue;
+        }
         EXPECT_EQ(documents.counts.dvb_s2, 1) << c.what;
-        EXPECT_NE(receiver_summary(c.target, documents.counts, false).find(" (1 DVB-S2), "), std::string::npos)
-            << c.what << ": " << receiver_summary(c.target, documents.counts, false);
+        EXPECT_NE(line.find(" (1 DVB-S2), "), std::string::npos) << c.what << ": " << line;
     }
 }
 
 TEST(GenerationRoundTrip, SystemAndModulationComeFromTheSourceElseFromSatellitesXml) {
-    // satellites.xml disagrees with the api 4 list, and fills in for the api 3 list.
+    // satellites.xml disagrees with the api 4 list; for an api 3 list it wins only where the
+    // code says DVB-S, which tools that know no DVB-S2 write for everything.
     const std::string satellites =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<satellites>\n<sat name=\"Astra\" position=\"192\">\n"
         "<transponder frequency=\"11954000\" symbol_rate=\"27500000\" polarization=\"1\" system=\"0\" "
         "modulation=\"1\"/>\n<transponder frequency=\"10744000\" symbol_rate=\"22000000\" polarization=\"0\" "
         "system=\"1\" modulation=\"2\"/>\n</sat>\n</satellites>\n";
+    const std::string api3_dvb_s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit api=\"3\">\n<sat name=\"Astra\" position=\"192\">\n"
+        "<TS id=\"0441\" on=\"0001\" frq=\"11954000\" inv=\"2\" sr=\"27500000\" fec=\"21\" pol=\"1\"/>\n"
+        "<TS id=\"0442\" on=\"0001\" frq=\"10744000\" inv=\"2\" sr=\"22000000\" fec=\"5\" pol=\"0\"/>\n"
+        "<TS id=\"0443\" on=\"0001\" frq=\"12000000\" inv=\"2\" sr=\"22000000\" fec=\"3\" pol=\"0\"/>\n"
+        "</sat>\n</zapit>\n";
     struct Case {
-        Generation source;
-        std::vector<std::string> expected;  // sys and mod of the three satellite transponders
+        const char* what;
+        std::string services;
+        std::vector<std::string> expected;  // sys, mod and fec of the first three satellite transponders
     };
-    for (const Case& c : {Case{Generation::api4, {"1 9", "0 6", "1 10"}}, Case{Generation::api3, {"0 0", "1 9", "0 0"}}}) {
-        const testing::GenerationList list = generation_list(c.source);
-        ReceiverRequest request{Generation::api4, "", {"services.xml", list.services},
+    for (const Case& c : {Case{"api 4", generation_list(Generation::api4).services, {"1 9 3", "1 0 10", "0 0 5"}},
+                          Case{"api 3", api3_dvb_s, {"1 9 3", "1 9 5", "0 0 3"}}}) {
+        ReceiverRequest request{Generation::api4, "", {"services.xml", c.services},
                                 ReceiverSource{"satellites.xml", satellites}, std::nullopt};
         ReceiverDocuments documents;
         std::string error;
@@ -265,9 +328,10 @@ TEST(GenerationRoundTrip, SystemAndModulationComeFromTheSourceElseFromSatellites
         for (const auto& element : testing::read_elements(documents.services)) {
             if (element.name == "sat" || element.name == "terrestrial" || element.name == "cable")
                 on_sat = element.name == "sat";
-            if (element.name == "TS" && on_sat) tuning.push_back(element["sys"] + " " + element["mod"]);
+            if (element.name == "TS" && on_sat && tuning.size() < 3)
+                tuning.push_back(element["sys"] + " " + element["mod"] + " " + element["fec"]);
         }
-        EXPECT_EQ(tuning, c.expected) << generation_label(c.source);
+        EXPECT_EQ(tuning, c.expected) << c.what;
     }
 }
 
@@ -307,7 +371,15 @@ TEST(GenerationRoundTrip, TheModelWritesALayoutAsTheChannelListConversionDoes) {
         ASSERT_TRUE(make_receiver_documents({target, "", {"services.xml", there.services}, std::nullopt, std::nullopt},
                                             back, error))
             << error;
-        EXPECT_EQ(back.services, direct.output) << generation_label(middle);
+        // Except where the channel-list conversion writes placeholders into the new layout: its
+        // inversion 0 and code rate 0 stand for nothing known, which the model writes as auto.
+        std::string expected = direct.output;
+        if (target == Generation::new_layout)
+            for (const auto& [placeholder, written] : {std::pair{"inversion=\"0\"", "inversion=\"2\""},
+                                                       std::pair{"fec_inner=\"0\"", "fec_inner=\"9\""}})
+                for (auto at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder, at))
+                    expected.replace(at, std::string_view(placeholder).size(), written);
+        EXPECT_EQ(back.services, expected) << generation_label(middle);
     }
 }
 
