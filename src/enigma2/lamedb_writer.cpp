@@ -1,6 +1,7 @@
 // The lamedb of a channel model, version 4 and 5, spelled as enigma2 itself writes it.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,34 +40,49 @@ std::string_view cut_utf8(std::string_view text, std::size_t limit) {
     return text.substr(0, end);
 }
 
+// Lines are made straight into the block that goes to the sink: a million services make
+// some ten million small pieces, each a copy into place with no capacity bookkeeping of a string's.
 class LineWriter {
 public:
-    explicit LineWriter(ByteSink& out) : out_(out) { buffer_.reserve(block_size + 4096); }
+    explicit LineWriter(ByteSink& out) : out_(out), buffer_(block_size + 8192) {}
 
-    void put(std::string_view text) { buffer_ += text; }
-    void put(char c) { buffer_ += c; }
+    void put(std::string_view text) {
+        char* at = room(text.size());
+        std::memcpy(at, text.data(), text.size());
+        used_ += text.size();
+    }
+    void put(char c) { *room(1) = c, ++used_; }
     void decimal(std::int64_t value) {
-        char digits[24];
-        buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        char* at = room(24);
+        used_ = static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - buffer_.data());
     }
     // Lower-case hex, padded with zeros to width.
     void hex(std::uint32_t value, int width = 0) {
-        char digits[16];
+        char digits[8];
         char* end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
-        for (auto length = end - digits; length < width; ++length) buffer_ += '0';
-        buffer_.append(digits, end);
+        const auto length = static_cast<int>(end - digits);
+        char* at = room(16);
+        for (int pad = length; pad < width; ++pad) *at++ = '0';
+        std::memcpy(at, digits, static_cast<std::size_t>(length));
+        used_ = static_cast<std::size_t>(at + length - buffer_.data());
     }
-    bool flush_if_full() { return buffer_.size() < block_size || flush(); }
+    bool flush_if_full() { return used_ < block_size || flush(); }
     bool flush() {
         if (!ok_) return false;
-        if (!buffer_.empty() && !out_.write(buffer_)) ok_ = false;
-        buffer_.clear();
+        if (used_ != 0 && !out_.write(std::string_view(buffer_.data(), used_))) ok_ = false;
+        used_ = 0;
         return ok_;
     }
 
 private:
+    char* room(std::size_t size) {
+        if (used_ + size > buffer_.size()) buffer_.resize(std::max(buffer_.size() * 2, used_ + size));
+        return buffer_.data() + used_;
+    }
+
     ByteSink& out_;
-    std::string buffer_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     bool ok_ = true;
 };
 
@@ -323,7 +339,7 @@ private:
     void cache_items(const Service& svc, bool padded) {
         items_.clear();
         padded_ = padded;
-        const auto value = [&](Field f) { return model_.service_value(svc, f); };
+        const auto value = [&](Field f) { return extra_value(svc, f); };
         const std::uint32_t video = value(Field::video_pid);
         const std::uint32_t audio = value(Field::audio_pid);
         const std::uint32_t ac3 = value(Field::ac3_pid);
@@ -348,6 +364,13 @@ private:
             items_.append(",f:");
             append_hex(items_, flags, 0);
         }
+    }
+
+    // A service's value from its side record, read here where the dozen a service asks for
+    // would otherwise each be a call into the model.
+    std::uint32_t extra_value(const Service& svc, Field field) const {
+        if (svc.extra == no_extra) return no_value;
+        return model_.extras[svc.extra].values[index_in_level(field) - 2];
     }
 
     void cache(int index, std::uint32_t value) {
@@ -386,10 +409,16 @@ private:
     }
 
     // A name as a lamedb line holds it: no control codes, which would end or break the line.
-    void clean(std::string_view text, std::string& to, bool drop_quotes) {
+    // Nearly every name has none and is written from where it is.
+    static std::string_view clean(std::string_view text, std::string& to, bool drop_quotes) {
+        const auto dropped = [drop_quotes](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || (drop_quotes && c == '"');
+        };
+        if (std::none_of(text.begin(), text.end(), dropped)) return text;
         to.clear();
         for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x20 && !(drop_quotes && c == '"')) to += c;
+            if (!dropped(c)) to += c;
+        return to;
     }
 
     void service(const Service& svc, std::uint32_t name_space, const Transponder& ts) {
@@ -404,35 +433,42 @@ private:
         out_.put(':');
         out_.decimal(value_or(svc.service_type, 1));
         out_.put(":0:"sv);
-        out_.hex(value_or(model_.service_value(svc, Field::source_id), 0));
+        out_.hex(value_or(extra_value(svc, Field::source_id), 0));
 
         // The same cuts in both versions, so that lamedb and lamedb5 hold the same names.
-        const std::string_view raw_name = model_.name_of(svc.name);
-        clean(raw_name, name_, false);
-        const std::string_view name = cut_utf8(name_, longest_line);
-        bool cut = name.size() < name_.size();
+        const std::string_view whole_name = clean(model_.name_of(svc.name), name_, false);
+        const std::string_view name = cut_utf8(whole_name, longest_line);
+        bool cut = name.size() < whole_name.size();
 
-        const std::uint32_t provider_index = model_.service_value(svc, Field::provider);
+        const std::uint32_t provider_index = extra_value(svc, Field::provider);
         std::string_view provider_text;
         if (provider_index != no_value && provider_index < model_.side_texts.size())
             provider_text = model_.name_of(model_.side_texts[provider_index]);
-        clean(provider_text, provider_, false);
+        const std::string_view whole_provider = clean(provider_text, provider_, false);
         // The provider line is "p:" and the items: an over-long line loses the provider's
         // tail first, then whole items from its end. Measured as version 4 spells the items,
         // so that lamedb5 keeps the same provider and items.
-        cache_items(svc, true);
+        cache_items(svc, !v5_);
         std::size_t kept = items_.size();
-        while (2 + kept > longest_line) {
-            kept = items_.rfind(',', kept - 1);
-            cut = true;
-        }
-        const std::string_view provider = cut_utf8(provider_, longest_line - 2 - kept);
-        if (provider.size() < provider_.size()) cut = true;
-        if (v5_) {
-            const auto count = std::count(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(kept), ',');
-            cache_items(svc, false);
-            kept = 0;
-            for (auto n = count; n > 0; --n) kept = std::min(items_.find(',', kept + 1), items_.size());
+        std::string_view provider = whole_provider;
+        // Padded, an item grows by 3 bytes at most: most lines fit without measuring.
+        const std::size_t padded_at_most =
+            v5_ ? kept + 3 * static_cast<std::size_t>(std::count(items_.begin(), items_.end(), ',')) : kept;
+        if (2 + padded_at_most + provider.size() > longest_line) {
+            if (v5_) cache_items(svc, true);
+            kept = items_.size();
+            while (2 + kept > longest_line) {
+                kept = items_.rfind(',', kept - 1);
+                cut = true;
+            }
+            provider = cut_utf8(whole_provider, longest_line - 2 - kept);
+            if (provider.size() < whole_provider.size()) cut = true;
+            if (v5_) {
+                const auto count = std::count(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(kept), ',');
+                cache_items(svc, false);
+                kept = 0;
+                for (auto n = count; n > 0; --n) kept = std::min(items_.find(',', kept + 1), items_.size());
+            }
         }
         const std::string_view items = std::string_view(items_).substr(0, kept);
         if (cut && !v5_) ++counts_.names_cut;
@@ -444,12 +480,7 @@ private:
             const bool quoted = name.find('"') != std::string_view::npos;
             if (quoted) ++counts_.names_with_quote;
             out_.put(",\""sv);
-            if (quoted) {
-                clean(name, quoteless_, true);
-                out_.put(quoteless_);
-            } else {
-                out_.put(name);
-            }
+            out_.put(quoted ? clean(name, quoteless_, true) : name);
             out_.put('"');
             if (!provider.empty() && !provider_last) out_.put(",p:"sv), out_.put(provider);
             out_.put(items);
