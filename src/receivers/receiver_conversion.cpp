@@ -39,6 +39,9 @@ public:
     std::string error;
 };
 
+// A lamedb of any version names itself on its first line; the reader says which it knows.
+bool looks_like_lamedb(std::string_view bytes) { return bytes.substr(0, 15) == "eDVB services /"; }
+
 // An XML document starts with markup, after an optional byte order mark and blanks.
 bool looks_like_xml(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -499,7 +502,7 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
     // The source, read once into the model; what it was decides the way it takes.
     ChannelModel model;
     const bool dvb = is_dvb_list(request.input.bytes);
-    const bool enigma2_source = !dvb && lamedb_version(request.input.bytes).has_value();
+    const bool enigma2_source = !dvb && looks_like_lamedb(request.input.bytes);
     ZapitFile input_file;
     if (dvb) {
         if (!read_dvb_list(request.input.bytes, request.input.name, model, error, request.input.view)) return false;
@@ -788,36 +791,42 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The files a conversion reads, held until the conversion ends.
+// The files a conversion reads, held with their paths until the conversion ends: the
+// request names them by views.
 class Inputs {
 public:
     explicit Inputs(Ui& ui) : ui_(ui) {}
     // Null after an error box.
-    const InputBytes* load(const std::string& path) {
-        auto input = std::make_unique<InputBytes>();
-        if (!quorvel::load(ui_, path, *input)) return nullptr;
-        held_.push_back(std::move(input));
-        return held_.back().get();
+    const ReceiverSource* load(const std::string& path) {
+        auto input = std::make_unique<Held>(path);
+        if (!quorvel::load(ui_, path, input->bytes)) return nullptr;
+        return keep(std::move(input));
     }
     // A file that may not be there: null, and nothing said, where it is not.
-    const InputBytes* load_if_there(const std::string& path) {
+    const ReceiverSource* load_if_there(const std::string& path) {
         auto file = File::open(path, OpenMode::binary_read);
         if (!file) return nullptr;
-        auto input = std::make_unique<InputBytes>();
-        input->view = file->map();
-        if (!input->view && !read_whole(*file, input->copy)) return nullptr;
-        held_.push_back(std::move(input));
-        return held_.back().get();
+        auto input = std::make_unique<Held>(path);
+        input->bytes.view = file->map();
+        if (!input->bytes.view && !read_whole(*file, input->bytes.copy)) return nullptr;
+        return keep(std::move(input));
     }
 
 private:
+    struct Held {
+        explicit Held(std::string path) : path(std::move(path)) {}
+        std::string path;
+        InputBytes bytes;
+        ReceiverSource source;
+    };
+    const ReceiverSource* keep(std::unique_ptr<Held> input) {
+        input->source = ReceiverSource{input->path, input->bytes.bytes(), input->bytes.mapped()};
+        held_.push_back(std::move(input));
+        return &held_.back()->source;
+    }
     Ui& ui_;
-    std::vector<std::unique_ptr<InputBytes>> held_;
+    std::vector<std::unique_ptr<Held>> held_;
 };
-
-ReceiverSource source_of(const std::string& path, const InputBytes& bytes) {
-    return ReceiverSource{path, bytes.bytes(), bytes.mapped()};
-}
 
 // The output folder's files, each written beside its target and moved over it only when
 // the whole conversion succeeded.
@@ -971,11 +980,11 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
     bool with_bouquets = false;
     {
         Inputs inputs(ui);
-        const InputBytes* input = inputs.load(input_path);
+        const ReceiverSource* input = inputs.load(input_path);
         if (!input) return 0;
-        ReceiverRequest request{target, paths.position, source_of(input_path, *input)};
+        ReceiverRequest request{target, paths.position, *input};
         // A lamedb named as a file is read with what stands beside it, as from its folder.
-        const bool enigma2 = lamedb_version(input->bytes()).has_value();
+        const bool enigma2 = looks_like_lamedb(input->bytes);
         if (enigma2 && !enigma2_folder) {
             settings_folder = folder_of(input_path);
             taken.push_back(input_path.substr(settings_folder.size()));
@@ -985,29 +994,28 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
             }
         }
         if (!satellites_path.empty()) {
-            const InputBytes* satellites = inputs.load(satellites_path);
+            const ReceiverSource* satellites = inputs.load(satellites_path);
             if (!satellites) return 0;
-            request.satellites = source_of(satellites_path, *satellites);
+            request.satellites = *satellites;
         }
         // The folder a named enigma2 index finds its userbouquets in.
         std::string index_folder = settings_folder;
         if (!bouquets_path.empty()) {
-            const InputBytes* bouquets = inputs.load(bouquets_path);
+            const ReceiverSource* bouquets = inputs.load(bouquets_path);
             if (!bouquets) return 0;
-            request.bouquets = source_of(bouquets_path, *bouquets);
+            request.bouquets = *bouquets;
             index_folder = folder_of(bouquets_path);
         } else if (enigma2) {
             for (const char* name : {"bouquets.tv", "bouquets.radio"})
-                if (const InputBytes* index = inputs.load_if_there(settings_folder + name)) {
-                    request.enigma2_indexes.push_back(source_of(settings_folder + name, *index));
+                if (const ReceiverSource* index = inputs.load_if_there(settings_folder + name)) {
+                    request.enigma2_indexes.push_back(*index);
                     taken.push_back(name);
                 }
         }
         if (enigma2) {
             for (const char* name : {"cables.xml", "terrestrial.xml"})
-                if (const InputBytes* scan = inputs.load_if_there(settings_folder + name)) {
-                    (std::string_view(name) == "cables.xml" ? request.cables : request.terrestrials) =
-                        source_of(settings_folder + name, *scan);
+                if (const ReceiverSource* scan = inputs.load_if_there(settings_folder + name)) {
+                    (std::string_view(name) == "cables.xml" ? request.cables : request.terrestrials) = *scan;
                     taken.push_back(name);
                 }
         }
@@ -1016,9 +1024,9 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         request.open_bouquet_file = [&](std::string_view name) -> std::optional<std::string_view> {
             if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos || name == "." || name == "..")
                 return std::nullopt;
-            const InputBytes* file = inputs.load_if_there(index_folder + std::string(name));
+            const ReceiverSource* file = inputs.load_if_there(index_folder + std::string(name));
             if (!file) return std::nullopt;
-            return file->bytes();
+            return file->bytes;
         };
 
         std::string error;

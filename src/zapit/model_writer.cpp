@@ -108,6 +108,15 @@ public:
         buffer_ += compiled.closing;
     }
 
+    //  u="..." n="..."
+    void stream_entry(const BouquetEntry& entry) {
+        put(" u=\""sv);
+        text(model_.name_of(entry.url));
+        put("\" n=\""sv);
+        text(model_.name_of(entry.name));
+        buffer_ += '"';
+    }
+
 private:
     void number(const AttributeRule& attribute, std::uint32_t value) {
         char digits[16];
@@ -286,7 +295,14 @@ bool write_bouquets_file(const ChannelModel& model, const GenerationTable& table
         writer.put(">\r\n"sv);
         for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
             const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
-            writer.element("\t\t"sv, entry_element, [&](Field field) { return entry.get(field); }, entry.name);
+            if (entry.url.length != 0) {
+                // A web stream, named by its address; the route leaves streams only to api 4.
+                writer.put("\t\t<"sv);
+                writer.put(table.entry.name);
+                writer.stream_entry(entry);
+            } else {
+                writer.element("\t\t"sv, entry_element, [&](Field field) { return entry.get(field); }, entry.name);
+            }
             writer.put("/>\r\n"sv);
             if (!writer.flush_if_full()) return false;
         }

@@ -127,6 +127,8 @@ private:
     void read_attributes(const ElementRule& element, const ElementRule* layout_twin, int count,
                          const xmlChar** attributes, Store store);
     std::optional<std::uint32_t> parse_value(const AttributeRule& rule, std::string_view text);
+    // An attribute's text as the file means it (held until the next call).
+    std::string_view without_decoded_ampersands(std::string_view text);
 
     std::string_view file_name_;
     ChannelModel& model_;
@@ -256,6 +258,22 @@ std::optional<std::uint32_t> SaxReader::parse_value(const AttributeRule& rule, s
     }
 }
 
+std::string_view SaxReader::without_decoded_ampersands(std::string_view text) {
+    if (text.find('&') == std::string_view::npos) return text;
+    // Without entity substitution the parser hands every ampersand it decoded on as
+    // "&#38;", and nothing else with an ampersand: so this undoes exactly that.
+    decoded_.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, 5, "&#38;") == 0) {
+            decoded_ += '&';
+            at += 5;
+        } else {
+            decoded_ += text[at++];
+        }
+    }
+    return decoded_;
+}
+
 template <typename Store>
 void SaxReader::read_attributes(const ElementRule& element, const ElementRule* layout_twin, int count,
                                 const xmlChar** attributes, Store store) {
@@ -264,20 +282,7 @@ void SaxReader::read_attributes(const ElementRule& element, const ElementRule* l
         if (!rule) continue;
         std::string_view text(reinterpret_cast<const char*>(attributes[5 * i + 3]),
                               static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]));
-        if (text.find('&') != std::string_view::npos) {
-            // Without entity substitution the parser hands every ampersand it decoded on as
-            // "&#38;", and nothing else with an ampersand: so this undoes exactly that.
-            decoded_.clear();
-            for (std::size_t at = 0; at < text.size();) {
-                if (text.compare(at, 5, "&#38;") == 0) {
-                    decoded_ += '&';
-                    at += 5;
-                } else {
-                    decoded_ += text[at++];
-                }
-            }
-            text = decoded_;
-        }
+        text = without_decoded_ampersands(text);
         if (layout_) note_layout_mark(*rule, text);
         if (rule->format == ValueFormat::text) {
             store(*rule, no_value, model_.store(kept_name(text)));
@@ -405,7 +410,16 @@ void SaxReader::on_start(std::string_view element, int count, const xmlChar** at
                                 if (r.field == Field::name) entry.name = text;
                                 else entry.set(r.field, value);
                             });
-            if (!failed_ && !entry.has(Field::entry_service_id)) missing(element, own.entry, Field::entry_service_id);
+            // A web stream is named by its address instead of its ids (api 4's <S u n>).
+            if (table_)
+                for (int i = 0; i < count; ++i)
+                    if (view(attributes[5 * i]) == "u") {
+                        const std::string_view url(reinterpret_cast<const char*>(attributes[5 * i + 3]),
+                                                   static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]));
+                        entry.url = model_.store(without_decoded_ampersands(url));
+                    }
+            if (!failed_ && entry.url.length == 0 && !entry.has(Field::entry_service_id))
+                missing(element, own.entry, Field::entry_service_id);
             model_.entries.push_back(entry);
             ++model_.bouquets.back().entry_count;
             place = Place::entry;
