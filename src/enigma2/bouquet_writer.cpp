@@ -55,11 +55,17 @@ void append_encoded(std::string& to, std::string_view text) {
     }
 }
 
-// The namespaces of the model's services by sid, tsid, onid and position, so that an entry
-// names its service under the namespace lamedb gives its transponder.
-class NamespaceIndex {
+// The model's services by sid, tsid, onid and position, so that an entry names its service
+// under the namespace lamedb gives its transponder, and takes the service's type where it
+// has none of its own (zapit's bouquets give none).
+struct ListedService {
+    std::uint32_t name_space;
+    std::uint32_t service_type;
+};
+
+class ServiceIndex {
 public:
-    explicit NamespaceIndex(const ChannelModel& model) {
+    explicit ServiceIndex(const ChannelModel& model) {
         for (const Network& network : model.networks) {
             const auto position = static_cast<std::int32_t>(value_or(network.get(Field::position), 0));
             for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
@@ -71,16 +77,16 @@ public:
                     const Service& service = model.services[ts.first_service + s];
                     keyed_.push_back({key(value_or(service.service_id, 0), value_or(ts.get(Field::transport_stream_id), 0),
                                           value_or(ts.get(Field::original_network_id), 0), position),
-                                      mhz, name_space});
+                                      mhz, {name_space, service.service_type}});
                 }
             }
         }
         std::stable_sort(keyed_.begin(), keyed_.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     }
 
-    // The namespace of the entry's service; of the one on the entry's frequency where
-    // several transponders at one position share the ids.
-    std::optional<std::uint32_t> find(const BouquetEntry& entry) const {
+    // The entry's service; the one on the entry's frequency where several transponders at
+    // one position share the ids.
+    std::optional<ListedService> find(const BouquetEntry& entry) const {
         const std::uint64_t wanted = key(value_or(entry.get(Field::entry_service_id), 0),
                                          value_or(entry.get(Field::entry_transport_stream_id), 0),
                                          value_or(entry.get(Field::entry_original_network_id), 0),
@@ -89,12 +95,12 @@ public:
                                    [](const Keyed& k, std::uint64_t w) { return k.key < w; });
         if (it == keyed_.end() || it->key != wanted) return std::nullopt;
         const std::uint32_t mhz = entry.get(Field::entry_frequency);
-        if (mhz == no_value) return it->name_space;
+        if (mhz == no_value) return it->service;
         auto nearest = it;
         const auto distance = [&](auto k) { return k->mhz > mhz ? k->mhz - mhz : mhz - k->mhz; };
         for (auto same = it; same != keyed_.end() && same->key == wanted; ++same)
             if (distance(same) < distance(nearest)) nearest = same;
-        return nearest->name_space;
+        return nearest->service;
     }
 
 private:
@@ -105,7 +111,7 @@ private:
     struct Keyed {
         std::uint64_t key;
         std::uint32_t mhz;
-        std::uint32_t name_space;
+        ListedService service;
     };
     std::vector<Keyed> keyed_;
 };
@@ -139,12 +145,10 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
     std::vector<BouquetFile> files;
     BouquetFile tv{"bouquets.tv", "#NAME Bouquets (TV)\r\n"};
     BouquetFile radio{"bouquets.radio", "#NAME Bouquets (Radio)\r\n"};
-    std::optional<NamespaceIndex> index;
-    const auto name_space = [&](const BouquetEntry& entry) {
-        if (entry.has(Field::entry_name_space)) return entry.get(Field::entry_name_space);
+    std::optional<ServiceIndex> index;
+    const auto listed = [&](const BouquetEntry& entry) {
         if (!index) index.emplace(model);
-        if (const auto found = index->find(entry)) return *found;
-        return entry_namespace(entry);
+        return index->find(entry);
     };
 
     for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
@@ -156,11 +160,15 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
         bool has[2] = {bouquet.entry_count == 0, false};  // an empty bouquet is still a TV bouquet
         for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
             const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
-            const std::uint32_t type = value_or(entry.get(Field::entry_service_type), 1);
+            const bool stream = entry.url.length != 0;
+            const bool known = entry.has(Field::entry_name_space) && entry.has(Field::entry_service_type);
+            const std::optional<ListedService> service = stream || known ? std::nullopt : listed(entry);
+            std::uint32_t type = entry.get(Field::entry_service_type);
+            if (type == no_value) type = service && service->service_type != no_value ? service->service_type : 1;
             const int kind = is_radio(type) ? 1 : 0;
             has[kind] = true;
             std::string& out = lines[kind];
-            if (entry.url.length != 0) {
+            if (stream) {
                 const std::string_view name = model.name_of(entry.name);
                 out += "#SERVICE 4097:0:";
                 append_upper_hex(out, type);
@@ -182,7 +190,9 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
             out += ':';
             append_upper_hex(out, value_or(entry.get(Field::entry_original_network_id), 0));
             out += ':';
-            append_upper_hex(out, name_space(entry));
+            append_upper_hex(out, entry.has(Field::entry_name_space) ? entry.get(Field::entry_name_space)
+                                  : service                          ? service->name_space
+                                                                     : entry_namespace(entry));
             out += ":0:0:0:\r\n";
         }
         for (int kind = 0; kind < 2; ++kind) {

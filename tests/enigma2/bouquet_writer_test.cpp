@@ -105,6 +105,30 @@ TEST(BouquetWriter, EntriesNameTheirServicesAsLamedbDoes) {
     EXPECT_EQ(found, 4);
 }
 
+// zapit's bouquets say nothing of a service's type: the listed service's decides the file.
+TEST(BouquetWriter, EntriesWithoutATypeTakeTheirServicesType) {
+    ModelBuilder b;
+    b.network(NetworkKind::sat, 192);
+    b.transponder(0x3fb, 1, 11362000);
+    b.service(1, "HD", 25);
+    b.service(2, "Radio", 2);
+    b.service(3, "Radio AAC", 10);
+    b.bouquet("Zapit");
+    for (std::uint32_t sid : {1u, 2u, 3u, 4u}) b.entry(sid, 0x3fb, 1, 192).set(Field::entry_service_type, no_value);
+    ReceiverCounts counts;
+    const auto files = make_enigma2_bouquet_files(b.model, counts);
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[2].bytes,
+              "#NAME Zapit\r\n"
+              "#SERVICE 1:0:19:1:3FB:1:C00000:0:0:0:\r\n"
+              "#SERVICE 1:0:1:4:3FB:1:C00000:0:0:0:\r\n");
+    EXPECT_EQ(files[3].name, "userbouquet.quorvel_01.radio");
+    EXPECT_EQ(files[3].bytes,
+              "#NAME Zapit\r\n"
+              "#SERVICE 1:0:2:2:3FB:1:C00000:0:0:0:\r\n"
+              "#SERVICE 1:0:A:3:3FB:1:C00000:0:0:0:\r\n");
+}
+
 TEST(BouquetWriter, EncodesAStreamsAddressAndNameAsEnigma2Does) {
     ModelBuilder b;
     b.bouquet("Web");
