@@ -214,7 +214,7 @@ std::uint32_t LamedbReader::side_text(std::string_view text, bool share) {
         if (found != providers_.end()) return found->second;
     }
     const auto index = static_cast<std::uint32_t>(model_.side_texts.size());
-    model_.side_texts.push_back(model_.store(text));
+    model_.side_texts.push_back(share ? store_enigma2_name(model_, text) : model_.store(text));
     if (share) providers_.emplace(std::string(text), index);
     return index;
 }
@@ -333,10 +333,9 @@ bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64
         transponder.set(Field::code_rate_hp, code(Enigma2Table::terrestrial_fec, given(2) ? u(2) : 5, fec_auto));
         transponder.set(Field::code_rate_lp, code(Enigma2Table::terrestrial_fec, given(3) ? u(3) : 5, fec_auto));
         transponder.set(Field::modulation, code(Enigma2Table::terrestrial_modulation, given(4) ? u(4) : 3, 6));
-        // Transmission mode, guard interval and hierarchy: enigma2 numbers them as the drivers do.
-        transponder.set(Field::transmission_mode, given(5) ? u(5) : 2);
-        transponder.set(Field::guard_interval, given(6) ? u(6) : 4);
-        transponder.set(Field::hierarchy, given(7) ? u(7) : 4);
+        transponder.set(Field::transmission_mode, code(Enigma2Table::transmission_mode, given(5) ? u(5) : 2, 2));
+        transponder.set(Field::guard_interval, code(Enigma2Table::guard_interval, given(6) ? u(6) : 4, 4));
+        transponder.set(Field::hierarchy, code(Enigma2Table::hierarchy, given(7) ? u(7) : 4, 4));
         transponder.set(Field::inversion, given(8) ? u(8) : 2);
         if (given(9)) transponder.set(Field::transponder_flags, u(9));
         // T/T2 auto (-1) is what a scan asks for; stored, it is DVB-T.
@@ -372,7 +371,9 @@ bool LamedbReader::transponder_options(std::string_view options, int line) {
         std::array<std::int64_t, 3> value{};
         for (std::size_t i = 1; i < count && i < parts.size(); ++i) {
             const auto number = parse_decimal(parts[i]);
-            if (!number || *number < -1 || *number > INT32_MAX) return fail(line, "a transponder option does not parse");
+            // Only the first value of an option (a stream or PLP id) may be -1, for none.
+            if (!number || *number < (i == 1 ? -1 : 0) || *number > INT32_MAX)
+                return fail(line, "a transponder option does not parse");
             value[i - 1] = *number;
         }
         if (atsc) continue;
@@ -430,9 +431,11 @@ void LamedbReader::service_items(std::string_view items, Service& service) {
     }
     std::uint32_t cache[6] = {no_value, no_value, no_value, no_value, no_value, no_value};
     rest_.clear();
+    // Kept as written, but for control codes, which would break the line they are written back into.
     const auto keep = [&](std::string_view item) {
         if (!rest_.empty()) rest_ += ',';
-        rest_ += item;
+        for (char c : item)
+            if (static_cast<unsigned char>(c) >= 0x20) rest_ += c;
     };
     while (!items.empty()) {
         const std::size_t comma = items.find(',');
@@ -646,6 +649,26 @@ void LamedbReader::place() {
     model_.services.resize(first_service + per_transponder[kept]);
     for (std::size_t s = 0; s < services_.size(); ++s)
         if (service_place[s] != UINT32_MAX) model_.services[first_service + per_transponder[service_place[s]]++] = services_[s];
+
+    // enigma2 holds one service of a reference: of a transponder's services with one id the first stays.
+    std::vector<std::uint64_t> seen(std::size_t{1} << 10, 0);
+    std::uint32_t kept_services = first_service;
+    for (std::size_t t = 0; t < kept; ++t) {
+        Transponder& transponder = model_.transponders[first_transponder + t];
+        const std::uint32_t first = kept_services;
+        for (std::uint32_t s = 0; s < transponder.service_count; ++s) {
+            const Service& service = model_.services[transponder.first_service + s];
+            std::uint64_t& word = seen[service.service_id >> 6];
+            const std::uint64_t bit = std::uint64_t{1} << (service.service_id & 63);
+            if (word & bit) continue;
+            word |= bit;
+            model_.services[kept_services++] = service;
+        }
+        for (std::uint32_t s = first; s < kept_services; ++s) seen[model_.services[s].service_id >> 6] = 0;
+        transponder.first_service = first;
+        transponder.service_count = kept_services - first;
+    }
+    model_.services.resize(kept_services);
 }
 
 bool LamedbReader::read(std::string_view bytes, const FileView* view) {

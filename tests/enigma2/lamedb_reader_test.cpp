@@ -311,12 +311,14 @@ TEST(LamedbReader, NetworksInOrderOfFirstAppearanceWithTheirTranspondersAndServi
 
 TEST(LamedbReader, WhatEnigma2CannotTuneIsLeftOutAndCounted) {
     // A service of a transponder that is not there; an ATSC transponder and its service; a
-    // transponder given twice, of which enigma2 keeps the first; services before transponders in 5.
+    // transponder or a service given twice, of which enigma2 keeps the first; services before
+    // transponders in 5.
     const std::string lamedb =
         "eDVB services /5/\n"
         "s:0001:00c00000:0441:0001:1:0,\"Orphan\"\n"
         "s:0002:00c00000:0442:0001:1:0,\"Kept\"\n"
         "s:0003:eeee0000:0001:0001:1:0,\"ATSC\"\n"
+        "s:0002:00c00000:0442:0001:1:0,\"Again\"\n"
         "t:00c00000:0442:0001,s:12188000:27500000:0:3:192:2:0\n"
         "t:00c00000:0442:0001,s:10000000:27500000:0:3:192:2:0\n"
         "t:eeee0000:0001:0001,a:57000000:2:6:0:0\n";
