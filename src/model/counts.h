@@ -35,6 +35,7 @@ struct ReceiverCounts {
     int names_cut = 0;              // names cut to fit a line the receiver reads
     int names_with_quote = 0;       // names written without their quote where the reader ends them at one
     int unlinked_bouquets = 0;      // userbouquet files of the output folder the new index does not name
+    int pmt_pids_left_out = 0;      // channels whose PMT pid enigma2 has no common place for
 };
 
 }  // namespace quorvel

@@ -363,6 +363,8 @@ bool write_enigma2_files(ChannelModel& model, bool with_bouquets, std::uint32_t 
                          OutputFolderSink& folder, ReceiverCounts& counts) {
     assign_namespaces(model);
     count_for_enigma2(model, counts);
+    for (const Service& service : model.services)
+        if (model.service_value(service, Field::pmt_pid) != no_value) ++counts.pmt_pids_left_out;
     for (const int version : {4, 5}) {
         ByteSink* out = folder.file(version == 4 ? "lamedb" : "lamedb5");
         if (!out || !write_lamedb(model, version, *out, counts)) return false;
@@ -465,6 +467,8 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
     if (counts.multistream_left_out)
         left_out.push_back("the multistream (PLS, T2-MI) values of " +
                            counted(counts.multistream_left_out, "transponder", "transponders"));
+    if (counts.pmt_pids_left_out)
+        left_out.push_back("the PMT pids of " + counted(counts.pmt_pids_left_out, "channel", "channels"));
     if (counts.names_cut)
         left_out.push_back("the end of " + counted(counts.names_cut, "name", "names") + " longer than a lamedb line");
     if (counts.names_with_quote)
