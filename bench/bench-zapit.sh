@@ -6,7 +6,8 @@
 # file, sync it, mv it over the target, sync the folder), in interleaved runs so machine
 # noise moves both sides alike: medians, the ratio, the conversion's processor time, its
 # peak memory (GNU time's maximum resident set) and that memory as a multiple of the
-# input's size.
+# input's size. With convert, also (d) the DVB list of (a) to enigma2 (lamedb and lamedb5)
+# and (e) a lamedb of as many services to api 4.
 #
 # Usage: bench-zapit.sh [convert|api4]. The subcommand measured: convert (convert --to
 # api4, convert --to new) or api4, the export's own name, which has no (c). Without one,
@@ -38,6 +39,8 @@ esac
 # The inputs, made once.
 list="$data/channels-$records.dvb"
 [ -s "$list" ] || "$(find_tool gen_channel_list)" "$records" "$list"
+lamedb_dir="$data/lamedb-$records"
+[ -s "$lamedb_dir/lamedb" ] || { mkdir -p "$lamedb_dir" && "$(find_tool gen_lamedb)" "$records" "$lamedb_dir/lamedb"; }
 old="$data/old-$channels-$entries"
 [ -s "$old/bouquets_old.xml" ] || { mkdir -p "$old" && "$(find_tool gen_zapit_files)" "$old" "$channels" "$entries"; }
 
@@ -103,4 +106,16 @@ if [ "$subcommand" = convert ]; then
   fi
 else
   echo "(c) api 4 to the new layout: only with convert"
+fi
+
+if [ "$subcommand" = convert ]; then
+  out_d="$data/out-d"; mkdir -p "$out_d"
+  inputs=("$list"); outputs=("$out_d/lamedb" "$out_d/lamedb5")
+  compare "(d) $records ch, DVB list to enigma2" inputs outputs \
+    "$cli" convert --to enigma2 --position 19.2E "$list" "$out_d"
+
+  out_e="$data/out-e"; mkdir -p "$out_e"
+  inputs=("$lamedb_dir/lamedb"); outputs=("$out_e/services.xml")
+  compare "(e) $records services, lamedb to api 4" inputs outputs \
+    "$cli" convert --to api4 "$lamedb_dir/lamedb" "$out_e"
 fi
