@@ -255,7 +255,13 @@ private:
             out_.decimal(std::int64_t{frequency} * 1000);
             field(code(Enigma2Table::bandwidth, get(Field::bandwidth), 3, 3));
             field(code(Enigma2Table::terrestrial_fec, get(Field::code_rate_hp), 5, 5));
-            field(code(Enigma2Table::terrestrial_fec, get(Field::code_rate_lp), 5, 5));
+            // Without hierarchical modulation there is no LP stream, and the drivers' "none"
+            // for its code rate says no more than enigma2's auto: nothing is lost.
+            const std::uint32_t hierarchy = get(Field::hierarchy);
+            const bool no_lp_stream = hierarchy == no_value || hierarchy == 0;
+            field(no_lp_stream && get(Field::code_rate_lp) == fec_none
+                      ? 5
+                      : code(Enigma2Table::terrestrial_fec, get(Field::code_rate_lp), 5, 5));
             field(code(Enigma2Table::terrestrial_modulation, get(Field::modulation), 3, 3));
             field(code(Enigma2Table::transmission_mode, get(Field::transmission_mode), 2, 2));
             field(code(Enigma2Table::guard_interval, get(Field::guard_interval), 4, 4));

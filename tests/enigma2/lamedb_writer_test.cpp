@@ -55,7 +55,7 @@ ModelBuilder small_list() {
     Transponder& t = b.transponder(0x401, 0x2114, 474000);
     t.set(Field::bandwidth, 0);
     t.set(Field::code_rate_hp, 3);
-    t.set(Field::code_rate_lp, 0);  // none: enigma2 has no such code
+    t.set(Field::code_rate_lp, 0);  // none: enigma2 has no such code, nor needs one without hierarchy
     t.set(Field::modulation, 3);
     t.set(Field::transmission_mode, 1);
     t.set(Field::guard_interval, 2);
@@ -120,7 +120,7 @@ TEST(LamedbWriter, WritesBothVersionsAsTheReceiverDoes) {
               "p:\n"
               "end\n"
               "Have a lot of bugs!\n");
-    EXPECT_EQ(counts.code_rates_as_auto, 1);  // the terrestrial LP code rate "none"
+    EXPECT_EQ(counts.code_rates_as_auto, 0);
 
     const std::string v5 = lamedb_bytes(b.model, 5, counts);
     EXPECT_EQ(v5.substr(0, 18), "eDVB services /5/\n");
@@ -136,7 +136,7 @@ TEST(LamedbWriter, WritesBothVersionsAsTheReceiverDoes) {
               "s:0001:0ce4aeef:0001:0000:1:0:0,\"Canal\"\n"
               "s:02ee:ffff0000:0001:0a00:1:0:0,\"Kabel Eins\"\n");
     EXPECT_TRUE(v5.ends_with("\n# done. 5 channels and 4 services\n"));
-    EXPECT_EQ(counts.code_rates_as_auto, 1) << "what lamedb5 cannot hold is counted once, with version 4";
+    EXPECT_EQ(counts.multistream_left_out + counts.code_rates_as_auto + counts.names_cut + counts.names_with_quote, 0);
 }
 
 struct CrossWalkCase {
@@ -146,6 +146,8 @@ struct CrossWalkCase {
     std::size_t index;    // the field of the transponder line
     std::int64_t enigma2;
     int as_auto = 0;
+    Field other = Field::name;  // a second value where the first depends on it
+    std::uint32_t other_value = 0;
 };
 
 TEST(LamedbWriter, WritesEveryValueOfTheCrossWalk) {
@@ -183,7 +185,8 @@ TEST(LamedbWriter, WritesEveryValueOfTheCrossWalk) {
         {ter, Field::code_rate_hp, 5, 2, 3}, {ter, Field::code_rate_hp, 7, 2, 4}, {ter, Field::code_rate_hp, 9, 2, 5},
         {ter, Field::code_rate_hp, 6, 2, 6}, {ter, Field::code_rate_hp, 8, 2, 7}, {ter, Field::code_rate_hp, 10, 2, 8},
         {ter, Field::code_rate_hp, 4, 2, 9}, {ter, Field::code_rate_hp, 0, 2, 5, 1},
-        {ter, Field::code_rate_lp, 5, 3, 3}, {ter, Field::code_rate_lp, 12, 3, 5, 1},
+        {ter, Field::code_rate_lp, 5, 3, 3}, {ter, Field::code_rate_lp, 12, 3, 5, 1}, {ter, Field::code_rate_lp, 0, 3, 5},
+        {ter, Field::code_rate_lp, 0, 3, 5, 1, Field::hierarchy, 1},
         {ter, Field::modulation, 0, 4, 0}, {ter, Field::modulation, 1, 4, 1}, {ter, Field::modulation, 3, 4, 2},
         {ter, Field::modulation, 6, 4, 3}, {ter, Field::modulation, 5, 4, 4}, {ter, Field::modulation, 2, 4, 3, 1},
         {ter, Field::transmission_mode, 6, 5, 6}, {ter, Field::transmission_mode, 7, 5, 2, 1},
@@ -204,16 +207,15 @@ TEST(LamedbWriter, WritesEveryValueOfTheCrossWalk) {
         Transponder& t = b.transponder(1, 0x13e, 474000);
         if (c.kind == sat) t.set(Field::system, system_dvb_s2);
         if (c.model != no_value) t.set(c.field, c.model);
+        if (c.other != Field::name) t.set(c.other, c.other_value);
+        ReceiverCounts counts;
         for (int version : {4, 5}) {
-            ReceiverCounts counts;
             const Loaded loaded = load_lamedb(lamedb_bytes(b.model, version, counts));
             ASSERT_EQ(loaded.error, "") << "version " << version;
             ASSERT_EQ(loaded.transponders.size(), 1u);
             EXPECT_EQ(loaded.transponders[0].fields.at(c.index), c.enigma2) << "version " << version;
-            if (version == 4) {
-                EXPECT_EQ(counts.code_rates_as_auto, c.as_auto);
-            }
         }
+        EXPECT_EQ(counts.code_rates_as_auto, c.as_auto) << "counted once for both versions";
     }
 }
 
