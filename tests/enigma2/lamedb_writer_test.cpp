@@ -432,6 +432,30 @@ TEST(LamedbWriter, BothVersionsLoadTheSameList) {
     EXPECT_EQ(v4.services, v5.services);
 }
 
+// Past the first block the sink is handed: nothing lost or doubled at the block boundaries.
+TEST(LamedbWriter, ALongListLoadsWhole) {
+    ModelBuilder b;
+    b.network(NetworkKind::sat, 192);
+    for (std::uint32_t t = 0; t < 400; ++t) {
+        b.transponder(t + 1, 1, 10700000 + t * 1000);
+        for (std::uint32_t s = 0; s < 20; ++s) {
+            b.service(s + 1, "Service " + std::to_string(t) + "." + std::to_string(s));
+            b.set(Field::video_pid, 0x100 + s);
+        }
+    }
+    for (int version : {4, 5}) {
+        const std::string bytes = lamedb_bytes(b.model, version);
+        ASSERT_GT(bytes.size(), std::size_t{256} << 10);
+        const Loaded loaded = load_lamedb(bytes);
+        ASSERT_EQ(loaded.error, "");
+        ASSERT_EQ(loaded.transponders.size(), 400u);
+        ASSERT_EQ(loaded.services.size(), 8000u);
+        EXPECT_EQ(loaded.services[4321].name, "Service 216.1");
+        EXPECT_EQ(loaded.services[4321].tsid, 217u);
+        EXPECT_EQ(loaded.services.back().cache.at(0), 0x113u);
+    }
+}
+
 class RefusingSink : public ByteSink {
 public:
     bool write(std::string_view) override { return false; }
