@@ -4,7 +4,6 @@
 #include <bit>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <unordered_map>
 
 #include "enigma2/codes.h"
@@ -53,35 +52,52 @@ private:
 };
 
 // Splits text at separator into at most N parts; the count of parts, or N + 1 where there are more.
+// The fields are a few bytes each: a plain scan beats a library search per field.
 template <std::size_t N>
 std::size_t split(std::string_view text, char separator, std::array<std::string_view, N>& parts) {
     std::size_t count = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != separator) continue;
         if (count == N) return N + 1;
-        parts[count++] = text.substr(0, end);
-        if (end == std::string_view::npos) return count;
-        text.remove_prefix(end + 1);
+        parts[count++] = text.substr(start, i - start);
+        start = i + 1;
     }
+    return count;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Where the next separator stands, or the end.
+std::size_t find_plain(std::string_view text, char separator) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == separator) return i;
+    return std::string_view::npos;
 }
+
+constexpr std::array<signed char, 256> hex_digits = [] {
+    std::array<signed char, 256> digits{};
+    for (int c = 0; c < 256; ++c)
+        digits[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                    : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                    : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                           : -1;
+    return digits;
+}();
+
+int hex_digit(char c) { return hex_digits[static_cast<unsigned char>(c)]; }
 
 // enigma2 reads its hexadecimal values with scanf, so any width is fine where the value fits.
 std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t largest) {
     if (text.empty()) return std::nullopt;
+    // Leading zeros may pad any width; past them, nine digits are beyond 32 bits.
+    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+    if (text.size() > 8) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
         const int digit = hex_digit(c);
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<unsigned>(digit);
-        if (value > largest) return std::nullopt;
     }
+    if (value > largest) return std::nullopt;
     return static_cast<std::uint32_t>(value);
 }
 
@@ -163,7 +179,11 @@ private:
     ModelVector<Service> services_;
     ModelVector<std::uint64_t> service_keys_;
 
-    std::map<std::string, std::uint32_t, std::less<>> providers_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> providers_;
     std::string last_rest_;
     std::uint32_t last_rest_index_ = no_value;
     std::string rest_;
@@ -437,8 +457,24 @@ void LamedbReader::service_items(std::string_view items, Service& service) {
         for (char c : item)
             if (static_cast<unsigned char>(c) >= 0x20) rest_ += c;
     };
+    // A cache item as lamedb5 writes it: the index in two digits, the value in unpadded hex.
+    const auto keep_cache = [&](std::string_view letter, std::int64_t index, std::uint32_t value) {
+        if (!rest_.empty()) rest_ += ',';
+        rest_ += letter;
+        if (index >= 0) {
+            rest_ += static_cast<char>('0' + index / 10);
+            rest_ += static_cast<char>('0' + index % 10);
+        }
+        char digits[8];
+        int count = 0;
+        do {
+            digits[count++] = "0123456789abcdef"[value & 15];
+            value >>= 4;
+        } while (value != 0);
+        while (count > 0) rest_ += digits[--count];
+    };
     while (!items.empty()) {
-        const std::size_t comma = items.find(',');
+        const std::size_t comma = find_plain(items, ',');
         const std::string_view item = items.substr(0, comma);
         items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
         // enigma2 stops at the first item that is no "X:".
@@ -460,12 +496,12 @@ void LamedbReader::service_items(std::string_view items, Service& service) {
             } else if (*index < 6) {
                 cache[*index] = *number;
             } else {
-                keep(format_text("c:%02d%x", static_cast<int>(*index), *number));
+                keep_cache("c:", *index, *number);
             }
             break;
         }
         case 'C':
-            if (const auto ca = parse_hex(value, UINT32_MAX)) keep(format_text("C:%x", *ca));
+            if (const auto ca = parse_hex(value, UINT32_MAX)) keep_cache("C:", -1, *ca);
             else keep(item);
             break;
         default:
@@ -483,8 +519,10 @@ void LamedbReader::service_items(std::string_view items, Service& service) {
             model_.set_service_value(service, Field::video_type, *type);
         } else {
             // A video type zapit cannot name still goes back into enigma2's cache.
-            std::string item = format_text("c:05%x", cache[5]);
-            rest_.insert(0, rest_.empty() ? item : item + ',');
+            std::string others = std::move(rest_);
+            rest_.clear();
+            keep_cache("c:", 5, cache[5]);
+            if (!others.empty()) rest_ += ',' + others;
         }
     }
     if (rest_.empty()) return;
