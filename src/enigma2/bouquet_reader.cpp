@@ -185,6 +185,8 @@ bool BouquetReader::read_userbouquet(std::string_view file, std::string_view fro
             return true;
         }
         if (keyed(line, "#DESCRIPTION", value)) {
+            // Some images add "•provider" to a description and split it off again when reading.
+            value = value.substr(0, value.find("\xE2\x80\xA2"));
             if (last_entry != SIZE_MAX) entries_[last_entry].name = store_enigma2_name(model_, value);
             last_entry = SIZE_MAX;
             return true;

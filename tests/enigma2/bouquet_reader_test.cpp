@@ -65,7 +65,7 @@ TEST(BouquetReader, MergesTvAndRadioOfOneNameFlattensAndCounts) {
         {"userbouquet.news.tv",
          "#NAME News\r\n"
          "#SERVICE 1:64:0:0:0:0:0:0:0:0::--- Germany ---\r\n#DESCRIPTION --- Germany ---\r\n"
-         "#SERVICE 1:0:19:283D:3FB:1:C00000:0:0:0:\r\n#DESCRIPTION Das Erste HD\r\n"
+         "#SERVICE 1:0:19:283D:3FB:1:C00000:0:0:0:\r\n#DESCRIPTION Das Erste HD\xE2\x80\xA2" "ARD\r\n"
          "#SERVICE 1:320:1:0:0:0:0:0:0:0::numbered\r\n"
          "#SERVICE 1:134:1:0:0:0:0:0:0:0:FROM BOUQUET \"alternatives.__zdf.tv\" ORDER BY bouquet\r\n" +
              from_bouquet("7", "userbouquet.sub.tv") +
