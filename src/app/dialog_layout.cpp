@@ -54,13 +54,14 @@ constexpr ControlTemplate update_controls[] = {
 
 // A label and a field with its browse button a row, then the result line and the buttons.
 constexpr int export_row(int k) { return 7 + 16 * k; }
-// Five receiver formats, each a line of the dropped list, below the closed box.
-constexpr int drop_down_list_height = 12 + 5 * 10;
+// Every receiver format a line of the dropped list, below the closed box, so that the list
+// opens without a scroll bar.
+constexpr int drop_down_list_height = drop_down_closed_height + static_cast<int>(receiver_formats.size()) * 10;
 
 constexpr ControlTemplate export_controls[] = {
     {export_target_label_id, K::label, 7, export_row(0) + 2, 95, 8, "Receiver format", 0, false},
     {export_target_field_id, K::drop_down, 105, export_row(0), 150, drop_down_list_height, "", 0, true},
-    {811, K::label, 7, export_row(1) + 2, 95, 8, "DVB list or services.xml", 0, false},
+    {811, K::label, 7, export_row(1) + 2, 95, 8, "DVB, XML, lamedb or folder", 0, false},
     {export_input_field_id, K::edit, 105, export_row(1), 150, 12, "", 0, true},
     {export_input_browse, K::icon_button, 260, export_row(1), 15, 12, "", browse_icon_id, true},
     {812, K::label, 7, export_row(2) + 2, 95, 8, "Position (19.2E, 30.0W)", 0, false},

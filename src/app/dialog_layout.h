@@ -93,9 +93,10 @@ inline constexpr FileFilter open_dialog_filters[] = {
     {"bin files (*.bin)", "*.BIN"},
     {"xml files (*.xml)", "*.XML"},
 };
-// The export dialog's input takes either kind of source, so both are offered first.
+// The export dialog's input takes every kind of source, so all are offered first; enigma2's
+// lamedb files have no extension and are matched by their whole names.
 inline constexpr FileFilter export_input_filters[] = {
-    {"DVB lists and services.xml (*.dvb;*.xml)", "*.dvb;*.xml"},
+    {"Channel lists (*.dvb;*.xml;lamedb;lamedb5)", "*.dvb;*.xml;lamedb;lamedb5"},
     {"All files (*.*)", "*.*"},
 };
 inline constexpr FileFilter export_xml_filters[] = {

@@ -106,8 +106,9 @@ TEST(DialogTables, ConvertDialogHoldsEveryControlInTabOrder) {
     const ControlTemplate& input = *by_id.at(export_input_field_id);
     EXPECT_EQ(input.y, list.y + 16);
     EXPECT_LE(list.y + drop_down_closed_height, input.y);
-    // With the list open all five formats show below the closed box, a line of 10 units each.
-    EXPECT_GE(list.height, drop_down_closed_height + 5 * 10);
+    // With the list open every format shows below the closed box, a line of 10 units each.
+    EXPECT_EQ(receiver_formats.size(), 6u);
+    EXPECT_GE(list.height, drop_down_closed_height + static_cast<int>(receiver_formats.size()) * 10);
 }
 
 // Rectangles in pixels as the fronts place them, position and size converted each on its
