@@ -179,6 +179,48 @@ private slots:
         QVERIFY(ui.boxes.empty());
     }
 
+    // A receiver's settings folder, zapit's or enigma2's, fills the input and an empty output
+    // folder with itself; enigma2's lamedb dropped alone is a file like any list.
+    void theConvertDialogTakesAReceiversSettingsFolder_data() {
+        QTest::addColumn<QString>("dropped");      // below the temporary folder
+        QTest::addColumn<QString>("folder_before");
+        QTest::addColumn<QString>("folder_after");  // "=": the dropped path itself
+        QTest::newRow("enigma2 folder") << "enigma2" << "" << "=";
+        QTest::newRow("zapit folder") << "zapit" << "" << "=";
+        QTest::newRow("enigma2 folder, output given") << "enigma2" << "/elsewhere" << "/elsewhere";
+        QTest::newRow("enigma2's lamedb") << "enigma2/lamedb" << "" << "enigma2";
+    }
+
+    void theConvertDialogTakesAReceiversSettingsFolder() {
+        QFETCH(QString, dropped);
+        QFETCH(QString, folder_before);
+        QFETCH(QString, folder_after);
+        TempDir dir;
+        std::filesystem::create_directory(dir.path("enigma2"));
+        std::filesystem::create_directory(dir.path("zapit"));
+        write_file(dir.path("enigma2/lamedb"), "eDVB services /4/\n");
+        write_file(dir.path("enigma2/bouquets.tv"), "#NAME Bouquets (TV)\n");
+        write_file(dir.path("zapit/services.xml"), "<zapit/>\n");
+        const QString path = q(dir.path(dropped.toStdString()));
+        const QString expected_folder = folder_after == "=" ? path
+                                        : folder_after.startsWith('/') ? folder_after
+                                                                       : q(dir.path(folder_after.toStdString()));
+        ScriptedUi ui;
+        ui.main_dialog().show();
+        ui.open_export_dialog();
+        ExportDialog& e = *ui.export_dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        e.set_control_text(export_folder_field_id, folder_before);
+
+        const DragResult r = drag_onto(e, centre_of(e, export_input_field_id), *files({path}));
+        QVERIFY(r.dropped);
+        QCOMPARE(r.action, Qt::CopyAction);
+        QCOMPARE(e.control_text(export_input_field_id), path);
+        QCOMPARE(e.control_text(export_folder_field_id), expected_folder);
+        QCOMPARE(e.control_text(export_result_id), QString());
+        QVERIFY(ui.boxes.empty());
+    }
+
     void theUpdateDialogTakesAFileAnywhere() {
         TempDir dir;
         const std::string services = dir.path("services.xml");

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <algorithm>
@@ -53,7 +54,7 @@ const std::string satellites =
 const std::vector<Expected> expected_export_controls = {
     {817, Kind::label, 11, 14, 143, 12, "Receiver format"},           // 7, 9, 95 x 8
     {816, Kind::drop_down, 158, 11, 225, 18, "api 4 (current receivers)"},  // 105, 7, 150 x 12 closed
-    {811, Kind::label, 11, 38, 143, 12, "DVB list or services.xml"},  // 7, 25
+    {811, Kind::label, 11, 38, 143, 12, "DVB, XML, lamedb or folder"},  // 7, 25
     {801, Kind::edit, 158, 35, 225, 18, ""},                          // 105, 23, 150 x 12
     {802, Kind::icon_button, 390, 35, 23, 18, ""},                    // 260, 23, 15 x 12
     {812, Kind::label, 11, 62, 143, 12, "Position (19.2E, 30.0W)"},   // 7, 41
@@ -278,9 +279,40 @@ private slots:
         QVERIFY(list && !list->isEditable());
         QStringList items;
         for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-        QCOMPARE(items, QStringList({"api 4 (current receivers)", "api 3", "api 2", "new layout (api 1)", "old layout"}));
+        QCOMPARE(items, QStringList({"api 4 (current receivers)", "enigma2", "api 3", "api 2", "new layout (api 1)",
+                                     "old layout"}));
         QTest::keyClicks(list, "xyz");
         QCOMPARE(list->currentIndex(), 0);
+
+        // Open, the list shows every format whole, with no scroll bar to reach one.
+        QTest::mouseClick(list, Qt::LeftButton);
+        QAbstractItemView* view = list->view();
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect line = view->visualRect(list->model()->index(i, 0));
+            QVERIFY2(line.top() >= 0 && line.bottom() < view->viewport()->height(), qPrintable(list->itemText(i)));
+            QVERIFY2(view->fontMetrics().horizontalAdvance(list->itemText(i)) < view->viewport()->width(),
+                     qPrintable(list->itemText(i)));
+        }
+        list->hidePopup();
+        QTRY_VERIFY(!view->isVisible());
+    }
+
+    // Every one-line label shows its whole text within its width: at 96 dpi, and once more
+    // with the font of a screen at 150 %.
+    void labelsFitTheirWidth() {
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        int labels = 0;
+        for (QLabel* label : d->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (label->wordWrap() || label->text().isEmpty()) continue;
+            ++labels;
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->text()));
+        }
+        QCOMPARE(labels, 6);
     }
 
     // The core reads the drop-down as its item's text and chooses an item by its text; a
@@ -402,6 +434,98 @@ private slots:
         QVERIFY(d->isVisible());
     }
 
+    // The sample list for enigma2, chosen in the open list with the mouse: lamedb, lamedb5
+    // and, with bouquets, the bouquet files as quorvel-cli convert writes them.
+    void enigma2IsWrittenAsTheCommandLineWritesIt_data() {
+        QTest::addColumn<bool>("with_bouquets");
+        QTest::newRow("list only") << false;
+        QTest::newRow("list and bouquets") << true;
+    }
+
+    void enigma2IsWrittenAsTheCommandLineWritesIt() {
+        QFETCH(bool, with_bouquets);
+        TempDir dir;
+        write_file(dir.path("bouquets.xml"), old_bouquets);
+        for (const char* folder : {"cli", "window"}) std::filesystem::create_directory(dir.path(folder));
+        const std::string bouquets = with_bouquets ? " --bouquets " + quoted(dir.path("bouquets.xml")) : "";
+        const auto cli = run_cli(dir, "convert --to enigma2 --position 19.2E" + bouquets + " " +
+                                          quoted(sample_list) + " " + quoted(dir.path("cli")));
+        QVERIFY2(cli.exit_code == 0, cli.err.c_str());
+        QVERIFY(quorvel::testing::file_exists(dir.path("cli/lamedb")));
+        QCOMPARE(quorvel::testing::file_exists(dir.path("cli/bouquets.tv")), with_bouquets);
+        const QString summary = q(cli.out.substr(0, cli.out.size() - 1));
+
+        ScriptedUi ui;
+        ExportDialog* d = open_by_menu(ui);
+        QVERIFY(d);
+        choose_format(*d, item_of(Generation::enigma2));
+        QCOMPARE(d->control_text(export_target_field_id), QString("enigma2"));
+        type_into(*d, 801, sample_list);
+        type_into(*d, 803, "19.2E");
+        if (with_bouquets) type_into(*d, 806, dir.path("bouquets.xml"));
+        type_into(*d, 808, dir.path("window"));
+        click(*d, 1);
+
+        QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
+        compare_folders(dir.path("window"), dir.path("cli"));
+        QCOMPARE(d->control_text(810), summary);
+        QCOMPARE(ui.main_text(1035), summary);
+        QVERIFY(d->isVisible());
+    }
+
+    // A receiver's enigma2 settings folder as the input, browsed for (its folder then also
+    // the output, so the new files land beside the receiver's own) or typed: its lamedb and
+    // bouquets are read as quorvel-cli convert reads the same folder.
+    void anEnigma2SettingsFolderIsTheInput_data() {
+        QTest::addColumn<bool>("browsed");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("cli_name");
+        QTest::newRow("browsed, for api 4") << true << int(Generation::api4) << "api4";
+        QTest::newRow("typed, written anew for enigma2") << false << int(Generation::enigma2) << "enigma2";
+    }
+
+    void anEnigma2SettingsFolderIsTheInput() {
+        QFETCH(bool, browsed);
+        QFETCH(int, target);
+        QFETCH(QString, cli_name);
+        TempDir dir;
+        write_file(dir.path("bouquets.xml"), old_bouquets);
+        // The same settings twice: one folder for the window, one for the command line.
+        for (const char* folder : {"box", "cli"}) {
+            std::filesystem::create_directory(dir.path(folder));
+            const auto made = run_cli(dir, "convert --to enigma2 --position 19.2E --bouquets " +
+                                               quoted(dir.path("bouquets.xml")) + " " + quoted(sample_list) + " " +
+                                               quoted(dir.path(folder)));
+            QVERIFY2(made.exit_code == 0, made.err.c_str());
+        }
+        const auto cli = run_cli(dir, "convert --to " + cli_name.toStdString() + " " + quoted(dir.path("cli")) + " " +
+                                          quoted(dir.path("cli")));
+        QVERIFY2(cli.exit_code == 0, cli.err.c_str());
+        const QString summary = q(cli.out.substr(0, cli.out.size() - 1));
+        QVERIFY2(summary.contains("lamedb"), qPrintable(summary));
+
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        if (Generation(target) != Generation::api4) choose_format(*d, item_of(Generation(target)));
+        const QString box = q(dir.path("box"));
+        if (browsed) {
+            ui.choices = {box};
+            click(*d, export_input_browse);
+            QCOMPARE(d->control_text(801), box);
+            QCOMPARE(d->control_text(808), box);
+        } else {
+            type_into(*d, 801, dir.path("box"));
+            type_into(*d, 808, dir.path("box"));
+        }
+        click(*d, 1);
+
+        QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
+        compare_folders(dir.path("box"), dir.path("cli"));
+        QCOMPARE(d->control_text(810), summary);
+        QCOMPARE(ui.main_text(1035), summary);
+    }
+
     void errorBoxBelongsToTheExportDialogWhileItIsOpen() {
         TempDir dir;
         ScriptedUi ui;
@@ -436,7 +560,7 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<QStringList>("after");  // fields 801, 804, 806, 808
-        const QStringList input = {"DVB lists and services.xml (*.dvb;*.xml)", "All files (*.*)"};
+        const QStringList input = {"Channel lists (*.dvb;*.xml;lamedb;lamedb5)", "All files (*.*)"};
         const QStringList xml = {"xml files (*.xml)", "All files (*.*)"};
         QTest::newRow("input, empty folder") << 802 << "" << R"(D:\lists\sat.dvb)" << input
                                              << QStringList{R"(D:\lists\sat.dvb)", "s", "b", R"(D:\lists)"};
