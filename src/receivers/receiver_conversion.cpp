@@ -640,6 +640,8 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
         ReceiverCounts as_read;
         count_written(model, target, as_read);
         counts.dvb_s2 = as_read.dvb_s2;
+        // The layouts' conversions carry every code as it stands; none was made auto here.
+        counts.code_rates_as_auto = 0;
     }
     if (!services_bytes.empty() && !services_out->write(services_bytes)) return false;
 
