@@ -19,7 +19,9 @@ struct ZapitFile {
 
 // Parses the document with libxml2 as it streams past (no tree, no network, no document
 // type) and appends its networks or its bouquets to the model; the generation comes from
-// the content: the root's api attribute, else the layout's own attributes. Names are kept
+// the content: the root's api attribute, else the layout's own attributes, and for bouquets
+// the kind of their entries whatever the root says. Each transponder is read as the receiver
+// reads it, by its own attributes rather than the root's api. Names are kept
 // without control codes and in-name markers, so that lookups compare what is written. On
 // failure gives false and the error box text, naming the file and the line.
 // Where the bytes are a mapped file (view), the parts read are let go as the reading passes them.
