@@ -26,15 +26,18 @@ std::string v4(const std::string& transponders, const std::string& services) {
     return "eDVB services /4/\ntransponders\n" + transponders + "end\nservices\n" + services + "end\nHave a lot of bugs!\n";
 }
 
-// One transponder of namespace 00c00000 (19.2E), tsid 0441, onid 0001, from its data line.
+// One transponder of namespace 00c00000 (19.2E), tsid 0441, onid 0001, from its version 4
+// data line; its version 5 line must give the same values.
 Transponder transponder_of(const std::string& data) {
-    Read result = read(v4("00c00000:0441:0001\n\t" + data + "\n/\n", ""));
-    EXPECT_TRUE(result.ok) << data << ": " << result.error;
-    if (result.model.transponders.size() != 1) {
+    Read four = read(v4("00c00000:0441:0001\n\t" + data + "\n/\n", ""));
+    Read five = read("eDVB services /5/\nt:00c00000:0441:0001," + data.substr(0, 1) + ":" + data.substr(2) + "\n");
+    EXPECT_TRUE(four.ok && five.ok) << data << ": " << four.error << five.error;
+    if (four.model.transponders.size() != 1 || five.model.transponders.size() != 1) {
         ADD_FAILURE() << data;
         return {};
     }
-    return result.model.transponders[0];
+    EXPECT_EQ(four.model.transponders[0].values, five.model.transponders[0].values) << data;
+    return four.model.transponders[0];
 }
 
 std::string text(const ChannelModel& model, std::uint32_t side_index) {
@@ -202,7 +205,7 @@ const std::string transponders_v4 =
     "00c00000:0441:0001\n\ts 11836000:27500000:1:3:192:2:0\n/\n"
     "0ce40000:0001:0002\n\ts 10845000:22000000:0:5:-300:2:0\n/\n"
     "ffff0000:0001:0085\n\tc 346000:6900000:2:3:0:0:0\n/\n"
-    "00c00000:0442:0001\n\ts 12188000:27500000:0:3:192:2:0:1:2:0:2:4:8:0\n/\n"
+    "00c00000:0442:0001\n\ts 12188000:27500000:0:3:192:2:0:1:2:0:2:4:8:0:3:4097\n/\n"
     "eeee0000:0401:2114\n\tt 474000000:0:7:9:4:5:2:4:2:0:1:3\n/\n";
 const std::string lamedb4 = v4(transponders_v4, services_v4);
 const std::string lamedb5 =
@@ -210,7 +213,7 @@ const std::string lamedb5 =
     "t:00c00000:0441:0001,s:11836000:27500000:1:3:192:2:0\n"
     "t:0ce40000:0001:0002,s:10845000:22000000:0:5:-300:2:0\n"
     "t:ffff0000:0001:0085,c:346000:6900000:2:3:0:0:0\n"
-    "t:00c00000:0442:0001,s:12188000:27500000:0:3:192:2:0:1:2:0:2,MIS/PLS:4:8:0\n"
+    "t:00c00000:0442:0001,s:12188000:27500000:0:3:192:2:0:1:2:0:2,MIS/PLS:4:8:0,T2MI:3:4097\n"
     "t:eeee0000:0401:2114,t:474000000:0:7:9:4:5:2:4:2:0:1:3\n"
     "# Services: s:service_id:dvb_namespace:transport_stream_id:original_network_id:service_type:service_number\n"
     "s:283d:00c00000:0441:0001:1:0,\"Das Erste HD\",p:ARD,c:001389,c:011392,c:031389,c:051,f:1\n"
@@ -307,6 +310,8 @@ TEST(LamedbReader, NetworksInOrderOfFirstAppearanceWithTheirTranspondersAndServi
     EXPECT_EQ(model.transponders[1].get(Field::stream_id), 4u);
     EXPECT_EQ(model.transponders[1].get(Field::pls_code), 8u);
     EXPECT_EQ(model.transponders[1].get(Field::pls_mode), 0u);
+    EXPECT_EQ(model.transponders[1].get(Field::t2mi_plp_id), 3u);
+    EXPECT_EQ(model.transponders[1].get(Field::t2mi_pid), 4097u);
 }
 
 TEST(LamedbReader, WhatEnigma2CannotTuneIsLeftOutAndCounted) {
