@@ -157,6 +157,7 @@ TEST(LamedbReader, CableAndTerrestrialValuesByTheCrossWalk) {
         {"c 346000:6900000", Field::modulation, 6},
         {"c 346000:6900000", Field::fec, 9},
         {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::frequency, 474000},
+        {"t 474000:0:7:9:4:5:2:4:2:0:1:3", Field::frequency, 474000},
         {"t 474000000:0:7:9:4:5:2:4:2:0:1:3", Field::bandwidth, 0},
         {"t 474000000:5:7:9:4:5:2:4:2:0:1:3", Field::bandwidth, 6},
         {"t 474000000:6:7:9:4:5:2:4:2:0:1:3", Field::bandwidth, 5},
@@ -192,6 +193,9 @@ TEST(LamedbReader, CodesWithoutEquivalentAreAutoAndCounted) {
     EXPECT_EQ(result.model.transponders[0].get(Field::modulation), 6u);
     EXPECT_EQ(result.model.transponders[1].get(Field::system), system_dvb_c);  // annex C
     EXPECT_EQ(result.counts.code_rates_as_auto, 3);
+    // without scan files, networks are named from the position, or by their kind
+    EXPECT_EQ(result.model.name_of(result.model.networks[0].name), "19.2E");
+    EXPECT_EQ(result.model.name_of(result.model.networks[1].name), "Cable");
 }
 
 // The same list as version 4 and 5, with values of every kind; the cache unpadded in 5.
@@ -275,7 +279,7 @@ TEST(LamedbReader, ServicesWithTheirCache) {
 }
 
 TEST(LamedbReader, NetworksInOrderOfFirstAppearanceWithTheirTranspondersAndServices) {
-    const ScanFileNames names{{{192, "Astra 19.2E"}}, {{346000, "Kabel Deutschland"}}, {}};
+    const ScanFileNames names{{{192, "Astra 19.2E"}}, {{346000, "Kabel Deutschland"}}, {{474000000, "DVB-T2 Berlin"}}};
     Read result = read(lamedb4, names);
     ASSERT_TRUE(result.ok) << result.error;
     const ChannelModel& model = result.model;
@@ -289,7 +293,7 @@ TEST(LamedbReader, NetworksInOrderOfFirstAppearanceWithTheirTranspondersAndServi
         {"Astra 19.2E", NetworkKind::sat, 192, {0x441, 0x442}},
         {"30.0W", NetworkKind::sat, static_cast<std::uint32_t>(-300), {0x1}},
         {"Kabel Deutschland", NetworkKind::cable, 0xF01, {0x1}},
-        {"Terrestrial", NetworkKind::terrestrial, 0xE11, {0x401}},
+        {"DVB-T2 Berlin", NetworkKind::terrestrial, 0xE11, {0x401}},
     };
     ASSERT_EQ(model.networks.size(), expected.size());
     for (std::size_t n = 0; n < expected.size(); ++n) {
