@@ -47,6 +47,7 @@ public:
     explicit LineWriter(ByteSink& out) : out_(out), buffer_(block_size + 8192) {}
 
     void put(std::string_view text) {
+        if (text.empty()) return;  // an empty name's view may point nowhere, which memcpy may not be given
         char* at = room(text.size());
         std::memcpy(at, text.data(), text.size());
         used_ += text.size();

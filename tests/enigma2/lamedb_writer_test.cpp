@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,63 @@ TEST(LamedbWriter, ALongListLoadsWhole) {
         EXPECT_EQ(loaded.services[4321].name, "Service 216.1");
         EXPECT_EQ(loaded.services[4321].tsid, 217u);
         EXPECT_EQ(loaded.services.back().cache.at(0), 0x113u);
+    }
+}
+
+// Lists of any values and names, control codes, quotes, commas and over-long texts
+// included: both versions load, and load alike but for the quotes lamedb5 cannot hold.
+TEST(LamedbWriter, AnyListLoadsAlikeFromBothVersions) {
+    std::mt19937 random(7);
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    const auto text = [&](std::uint32_t longest) {
+        static constexpr char pieces[] = {'\x01', '\n', '"', ',', '\xC3', '\xA9', 'a', 'b', ' ', ':'};
+        std::string made(below(longest), ' ');
+        for (char& c : made) c = pieces[below(sizeof pieces)];
+        return made;
+    };
+    const Field transponder_fields[] = {
+        Field::inversion,    Field::symbol_rate,       Field::fec,         Field::polarization, Field::modulation,
+        Field::system,       Field::bandwidth,         Field::code_rate_hp, Field::code_rate_lp, Field::transmission_mode,
+        Field::guard_interval, Field::hierarchy,       Field::stream_id,   Field::pls_code,     Field::pls_mode,
+        Field::rolloff,      Field::pilot,             Field::t2mi_plp_id, Field::t2mi_pid,     Field::transponder_flags};
+    const Field service_fields[] = {Field::video_pid, Field::audio_pid,     Field::pcr_pid,   Field::teletext_pid,
+                                    Field::video_type, Field::ac3_pid,      Field::service_flags, Field::source_id};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        ModelBuilder b;
+        for (std::uint32_t n = below(3) + 1; n > 0; --n) {
+            const auto kind = static_cast<NetworkKind>(below(3));
+            b.network(kind, kind == NetworkKind::sat ? static_cast<int>(below(3600)) - 1800 : 0xE11);
+            for (std::uint32_t t = below(4); t > 0; --t) {
+                Transponder& ts = b.transponder(below(4), below(3) ? below(0x10000) : 0, below(20000000));
+                for (Field f : transponder_fields)
+                    if (below(2)) ts.set(f, below(3) ? below(16) : static_cast<std::uint32_t>(random()));
+                for (std::uint32_t s = below(5); s > 0; --s) {
+                    b.service(below(8), text(below(10) ? 30 : 600), below(3) ? below(30) : no_value);
+                    for (Field f : service_fields)
+                        if (below(2)) b.set(f, below(3) ? below(0x2000) : static_cast<std::uint32_t>(random()));
+                    if (below(2)) b.side_text(Field::provider, text(below(10) ? 20 : 400));
+                    if (below(3) == 0) {
+                        std::string rest;
+                        for (std::uint32_t i = below(80); i > 0; --i)
+                            rest += (rest.empty() ? "" : ",") + std::string(below(2) ? "C:" : "c:1") +
+                                    std::to_string(below(10)) + "ab";
+                        b.side_text(Field::cache_rest, rest);
+                    }
+                }
+            }
+        }
+        const Loaded v4 = load_lamedb(lamedb_bytes(b.model, 4));
+        const Loaded v5 = load_lamedb(lamedb_bytes(b.model, 5));
+        ASSERT_EQ(v4.error, "");
+        ASSERT_EQ(v5.error, "");
+        EXPECT_EQ(v4.transponders, v5.transponders);
+        ASSERT_EQ(v4.services.size(), v5.services.size());
+        for (std::size_t i = 0; i < v4.services.size(); ++i) {
+            enigma2_rules::LoadedService quoteless = v4.services[i];
+            std::erase(quoteless.name, '"');
+            EXPECT_EQ(quoteless, v5.services[i]) << v4.services[i].name;
+        }
     }
 }
 
