@@ -66,6 +66,7 @@ struct ListedService {
 class ServiceIndex {
 public:
     explicit ServiceIndex(const ChannelModel& model) {
+        keyed_.reserve(model.services.size());
         for (const Network& network : model.networks) {
             const auto position = static_cast<std::int32_t>(value_or(network.get(Field::position), 0));
             for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
