@@ -370,14 +370,8 @@ bool write_enigma2_files(ChannelModel& model, bool with_bouquets, std::uint32_t 
         if (!out || !write_lamedb(model, version, *out, counts)) return false;
     }
     if (!with_bouquets) return true;
+    // An entry no service matched gets its namespace from the writer, by its position and frequency.
     resolve_bouquets(model, given_position, counts);
-    // An entry no service matched names its transponder by the position alone, as enigma2
-    // does for every pair it calls valid: its frequency is not known.
-    for (BouquetEntry& entry : model.entries)
-        if (entry.url.length == 0 && !entry.has(Field::entry_name_space) && entry.has(Field::entry_position))
-            entry.set(Field::entry_name_space,
-                      (static_cast<std::uint32_t>(static_cast<std::int32_t>(entry.get(Field::entry_position)) + 3600) %
-                       3600) << 16);
     for (const BouquetFile& file : make_enigma2_bouquet_files(model, counts)) {
         ByteSink* out = folder.file(file.name);
         if (!out || !out->write(file.bytes)) return false;
