@@ -392,7 +392,11 @@ void fit_enigma2_to_zapit(ChannelModel& model, Generation target, ReceiverCounts
         // zapit keeps neither: it tunes with rolloff 0.35 and pilot auto.
         if (set_and_not(Field::rolloff, 0)) ++counts.rolloff_left_out;
         if (set_and_not(Field::pilot, 2)) ++counts.pilot_left_out;
-        if (transponder.has(Field::t2mi_plp_id) || transponder.has(Field::t2mi_pid)) ++counts.multistream_left_out;
+        // api 4 holds a satellite's stream id and PLS, no zapit generation T2-MI.
+        const bool multistream = target != Generation::api4 && transponder.has(Field::pls_mode) &&
+                                 !transponder.has(Field::bandwidth);
+        if (multistream || transponder.has(Field::t2mi_plp_id) || transponder.has(Field::t2mi_pid))
+            ++counts.multistream_left_out;
     }
     if (target == Generation::api4) return;
     // Only api 4 bouquets hold streams.

@@ -103,7 +103,9 @@ constexpr AttributeRule api4_transponder[] = {
     {"frq", F::frequency, V::frequency, 0, "0"},       {"inv", F::inversion, V::decimal, 0, "2"},
     {"sr", F::symbol_rate, V::symbol_rate, 0, "0"},    {"fec", F::fec, V::fec, 0, "9"},
     {"pol", F::polarization, V::decimal, 0, "0"},      {"mod", F::modulation, V::decimal, 0, "0"},
-    {"sys", F::system, V::decimal, 0, "0"}};
+    // A multistream's input stream id and its PLS, only where the source has them.
+    {"pli", F::stream_id, V::decimal, 0, ""},          {"plc", F::pls_code, V::decimal, 0, ""},
+    {"plm", F::pls_mode, V::decimal, 0, ""},           {"sys", F::system, V::decimal, 0, "0"}};
 // Terrestrial and cable transponders carry their own values; absent ones are left to the tuner.
 // The PLP goes only with DVB-T2, which is how api 3 tells it without a sys.
 constexpr AttributeRule api3_terrestrial_transponder[] = {

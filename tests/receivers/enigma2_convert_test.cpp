@@ -217,6 +217,44 @@ TEST(Enigma2Convert, ADvbListGivesTheSameFilesDirectlyAndThroughEnigma2) {
     EXPECT_EQ(without_sat_line(through), without_sat_line(read_file(dir.path("direct/services.xml"))));
 }
 
+// What zapit has no place for is said on the count line; what it has is written.
+TEST(Enigma2Convert, WhatZapitCannotHoldIsCountedAndTheRestWritten) {
+    TempDir dir;
+    const std::string list =
+        "eDVB services /4/\ntransponders\n"
+        // DVB-S2 multistream: stream 5, PLS code 1234, Root; rolloff 0.25, pilot on.
+        "00c00000:0441:0001\n\ts 11362000:22000000:0:2:192:2:0:1:2:1:1:5:1234:0\n/\n"
+        // T2-MI behind the default PLS.
+        "00c00000:0442:0001\n\ts 11377000:22000000:0:2:192:2:0:1:2:0:2:-1:0:1:1:4096\n/\n"
+        "eeee0000:0001:0001\n\ta 473000000:2:6:0:0\n/\n"
+        "end\nservices\n"
+        "0001:00c00000:0441:0001:10:0:0\nNeues Radio\np:\n"
+        "0002:eeee0000:0001:0001:1:0:0\nATSC\np:\n"
+        "0003:00c00000:9999:0001:1:0:0\nNowhere\np:\n"
+        "end\n";
+    write_file(dir.path("lamedb"), list);
+    struct Case {
+        std::string target;
+        std::vector<std::string> written;
+        std::string count_line;
+    };
+    const std::vector<Case> table{
+        {"api4",
+         {"pli=\"5\" plc=\"1234\" plm=\"0\"", "<S i=\"0001\" n=\"Neues Radio\" t=\"2\""},
+         "1 service without a transponder, 1 ATSC transponder, the rolloff of 1 transponder, the pilot of 1 "
+         "transponder, the multistream (PLS, T2-MI) values of 1 transponder left out"},
+        {"api3", {"<S i=\"0001\" n=\"Neues Radio\" t=\"2\""}, "the multistream (PLS, T2-MI) values of 2 transponders"},
+    };
+    for (const Case& c : table) {
+        const auto result = run_cli(dir, "convert --to " + c.target + " " + quoted(dir.path("lamedb")) + " " +
+                                             quoted(dir.path("out_" + c.target)));
+        ASSERT_EQ(result.exit_code, 0) << c.target << result.err;
+        EXPECT_NE(result.out.find(c.count_line), std::string::npos) << c.target << "\n" << result.out;
+        const std::string services = read_file(dir.path("out_" + c.target + "/services.xml"));
+        for (const std::string& text : c.written) EXPECT_NE(services.find(text), std::string::npos) << c.target << text;
+    }
+}
+
 TEST(Enigma2Convert, RefusalsLeaveTheFolderByteForByte) {
     TempDir dir;
     const fs::path box = dir.path("box");
