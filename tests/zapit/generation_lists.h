@@ -20,6 +20,7 @@ inline const char* generation_label(Generation generation) {
     case Generation::api2: return "api 2";
     case Generation::api3: return "api 3";
     case Generation::api4: return "api 4";
+    case Generation::enigma2: return "enigma2";
     }
     return "?";
 }
@@ -40,6 +41,8 @@ struct GenerationList {
 
 inline GenerationList generation_list(Generation generation) {
     switch (generation) {
+    case Generation::enigma2:  // no zapit documents: its settings are files of their own
+        break;
     case Generation::old_layout:
         return {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<zapit>\n"
                 "\t<sat name=\"Astra \xC4 &#x20AC;\" diseqc=\"2\">\n"
