@@ -348,8 +348,10 @@ bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64
         if (count < 1) return fail(line, "the terrestrial transponder line has too few fields");
         for (std::size_t i = 0; i < count; ++i)
             if (value[i] < (i == 10 ? -1 : 0)) return fail(line, "the terrestrial transponder line holds a value out of range");
-        // Hz, as enigma2 writes it; a value that can only be kHz (no channel lies below 5 MHz) is taken as such.
-        transponder.set(Field::frequency, u(0) < 5000000 ? u(0) : u(0) / 1000);
+        // Hz, as enigma2 writes it; a value that can only be kHz (no channel lies below 1 MHz)
+        // is taken as such, and stays within what enigma2 holds in Hz.
+        const bool khz = u(0) < 1000000;
+        transponder.set(Field::frequency, khz ? u(0) : u(0) / 1000);
         transponder.set(Field::bandwidth, code(Enigma2Table::bandwidth, given(1) ? u(1) : 3, 3));
         transponder.set(Field::code_rate_hp, code(Enigma2Table::terrestrial_fec, given(2) ? u(2) : 5, fec_auto));
         transponder.set(Field::code_rate_lp, code(Enigma2Table::terrestrial_fec, given(3) ? u(3) : 5, fec_auto));
@@ -364,7 +366,7 @@ bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64
         if (given(10) && value[10] != 1 && value[10] != 0 && value[10] != -1) ++counts_.code_rates_as_auto;
         transponder.set(Field::system, code(Enigma2Table::terrestrial_system, system, system_dvb_t));
         if (system == 1) transponder.set(Field::stream_id, given(11) ? u(11) : 0);
-        read.network = network_for(NetworkKind::terrestrial, 0, u(0) < 5000000 ? u(0) * 1000 : u(0));
+        read.network = network_for(NetworkKind::terrestrial, 0, khz ? u(0) * 1000 : u(0));
         break;
     }
     case 'a':
