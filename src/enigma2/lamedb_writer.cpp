@@ -18,6 +18,7 @@ using namespace std::string_view_literals;
 namespace {
 
 constexpr std::size_t block_size = std::size_t{256} << 10;
+constexpr std::size_t name_prefetch_distance = 16;
 // enigma2 reads lamedb a line at a time into 256 bytes: a line and its LF must fit in 255.
 constexpr std::size_t longest_line = 254;
 
@@ -191,7 +192,12 @@ public:
                 const std::uint32_t first = plan.first[index];
                 const Transponder& keyed = model_.transponders[first];
                 for (std::uint32_t s = 0; s < ts.service_count; ++s) {
-                    const Service& svc = model_.services[ts.first_service + s];
+                    const std::size_t at = ts.first_service + s;
+                    const Service& svc = model_.services[at];
+                    // Names are stored in the order they were read, which need not be this
+                    // one: a name a few services ahead is asked for while this one is written.
+                    if (at + name_prefetch_distance < model_.services.size())
+                        __builtin_prefetch(model_.text.data() + model_.services[at + name_prefetch_distance].name.offset);
                     const std::uint32_t sid = value_or(svc.service_id, 0);
                     bool fresh;
                     if (plan.shared[index] || sid > 0xFFFF) {
