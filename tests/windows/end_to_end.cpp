@@ -617,9 +617,20 @@ void convert_for_other_receivers() {
     convert_into(dialog, "api4");
     if (!IsWindow(dialog)) return fail("convert: the dialog closed after converting");
 
-    // An api 4 services.xml and its ubouquets.xml, for the new layout and for the old one.
+    // An api 4 services.xml and its ubouquets.xml, for enigma2; the enigma2 settings folder
+    // so written, typed as the input, for current receivers (its bouquets come with it).
     set_field(dialog, export_input_field_id, in("api4\\services.xml"));
     set_field(dialog, export_position_field_id, "");
+    set_field(dialog, export_bouquets_field_id, in("api4\\ubouquets.xml"));
+    choose_format(dialog, format_index(Generation::enigma2));
+    convert_into(dialog, "enigma2");
+    set_field(dialog, export_input_field_id, in("enigma2"));
+    set_field(dialog, export_bouquets_field_id, "");
+    choose_format(dialog, format_index(Generation::api4));
+    convert_into(dialog, "from_enigma2");
+
+    // The api 4 files for the new layout and for the old one.
+    set_field(dialog, export_input_field_id, in("api4\\services.xml"));
     set_field(dialog, export_bouquets_field_id, in("api4\\ubouquets.xml"));
     choose_format(dialog, format_index(Generation::new_layout));
     convert_into(dialog, "new");

@@ -471,6 +471,33 @@ void check_common_controls(const std::wstring& folder) {
              narrow(folder) + ")");
 }
 
+// Every one-line label of dialog 800 shows its whole text within its width at this dpi,
+// measured in an invisible copy of the dialog, which has its font at its size.
+void check_convert_labels(const std::string& program) {
+    HWND copy = invisible_copy(program, export_dialog_id);
+    if (!copy) return fail("no copy of dialog 800's template");
+    int measured = 0;
+    for (const ControlTemplate& c : export_dialog_template().controls) {
+        if (c.kind != ControlKind::label || c.text.empty() || c.height >= 16) continue;
+        HWND label = GetDlgItem(copy, c.id);
+        RECT room{}, needed{};
+        GetClientRect(label, &room);
+        const std::string text = text_of(label);
+        HDC context = GetDC(label);
+        HGDIOBJ font = SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+        DrawTextA(context, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(context, font);
+        ReleaseDC(label, context);
+        ++measured;
+        if (needed.right > room.right)
+            fail("dialog 800: label " + std::to_string(c.id) + " \"" + text + "\" needs " +
+                 std::to_string(needed.right) + " pixels, it has " + std::to_string(room.right));
+    }
+    if (measured == 0) fail("dialog 800: no label measured");
+    std::printf("dialog 800: %d labels fit their width\n", measured);
+    DestroyWindow(copy);
+}
+
 void check_window(const std::string& program, const std::wstring& controls_folder) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -491,6 +518,7 @@ void check_window(const std::string& program, const std::wstring& controls_folde
         if (copy) DestroyWindow(copy);
         check_common_controls(controls_folder);
         check_convert_dialog(dialog);
+        check_convert_labels(program);
         PostMessageA(dialog, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) {
