@@ -569,13 +569,22 @@ bool is_dvb_list(std::string_view bytes) {
 
 namespace {
 
-// Where the records are asked for ahead of their reading.
-constexpr std::size_t record_prefetch_distance = 16 * record_size;
+// Where the records are asked for ahead of their reading, in records.
+constexpr std::size_t record_prefetch_distance = 16;
 
 // A record's ISO-8859-1 name into the model as UTF-8, kept as kept_name keeps a name: the
 // control codes and the in-name markers left out, straight into the store.
 TextRef store_latin1_name(ChannelModel& model, std::string_view latin1) {
     const auto offset = static_cast<std::uint32_t>(model.text.size());
+    // Most names are plain ASCII letters and digits: those go in whole.
+    const bool plain = std::all_of(latin1.begin(), latin1.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80;
+    });
+    if (plain) {
+        model.text.insert(model.text.end(), latin1.begin(), latin1.end());
+        return {offset, static_cast<std::uint32_t>(latin1.size())};
+    }
     for (char c : latin1) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x81 || byte == 0x82 || byte == 0x86 || byte == 0x87 || byte == 0x8A) continue;
@@ -606,28 +615,25 @@ std::uint32_t fec_from_record(unsigned code) {
 
 bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelModel& model, std::string& error,
                    const FileView* view) {
-    // The entries in file order, read once from front to back.
     const std::size_t count = bytes.size() / record_size;  // a shorter tail is no record
-    ModelVector<ChannelEntry> entries;
-    entries.reserve(count);
-    // The working arrays in large pages too: their first touches would otherwise cost more
-    // than the work done in them.
+    const auto record_at = [&](std::size_t k) -> const ChannelRecord& {
+        // A record is bytes only, so it is read where it lies.
+        return *reinterpret_cast<const ChannelRecord*>(bytes.data() + k * record_size);
+    };
+    // The sort keys, read once from front to back; the records themselves are read later,
+    // in sorted order, so that the services and their names are stored in the order they
+    // are written, with no copy of the records between. The working arrays in large pages
+    // too: their first touches would otherwise cost more than the work done in them.
     ModelVector<std::uint32_t> keys;
     keys.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t at = k * record_size;
-        // A record is bytes only, so it is read where it lies; the ones a little further on
-        // are asked for meanwhile.
-        const auto& record = *reinterpret_cast<const ChannelRecord*>(bytes.data() + at);
-        if (at + record_prefetch_distance < bytes.size()) __builtin_prefetch(bytes.data() + at + record_prefetch_distance);
+        const ChannelRecord& record = record_at(k);
         if (std::memcmp(record.bytes, record_magic, place_of(RecordField::magic).width) != 0) {
             error = format_text(messages::invalid_entry, std::string(file_name).c_str(), static_cast<int>(k + 1));
             return false;
         }
-        constexpr std::size_t forget_every = std::size_t{8} << 20;
-        if (view && at % forget_every == 0) view->forget_before(at);
-        entries.push_back(entry_of(record));
-        keys.push_back(static_cast<std::uint32_t>(entry_sort_key(&entries.back())));
+        keys.push_back(field_value(record, RecordField::transport_stream_id) << 16 |
+                       field_value(record, RecordField::service_id));
     }
     // The channel-list conversion's own order, equal keys included: the receiver keeps one
     // channel of an id, so the same list must give the same file whichever way it comes.
@@ -638,36 +644,31 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
     // The first record's name as the channel-list conversion takes it: the fallback only for a
     // name that is empty before its control codes are left out.
     Network sat;
-    sat.name = count > 0 && entries[0].name_length > 0
-                   ? store_latin1_name(model, {entries[0].name, entries[0].name_length})
-                   : model.store(unknown_sat_name);
+    char first_name[name_length_limit];
+    const std::size_t first_name_length = count > 0 ? clean_name(record_at(0), first_name) : 0;
+    sat.name = first_name_length > 0 ? store_latin1_name(model, {first_name, first_name_length})
+                                     : model.store(unknown_sat_name);
     sat.first_transponder = static_cast<std::uint32_t>(model.transponders.size());
     // The first record in sorted order gives the diseqc; the channel-list conversion writes
     // 0 for a list without records.
-    sat.set(Field::diseqc, count > 0 ? entries[order[0]].diseqc : 0);
+    sat.set(Field::diseqc, count > 0 ? field_value(record_at(order[0]), RecordField::diseqc) : 0);
 
-    // The services go to their sorted places while the entries are read in file order:
-    // scattered writes cost far less than reads that jump about the entries.
     const std::size_t first = model.services.size();
     model.services.resize(first + count);
-    model.text.reserve(model.text.size() + count * 16);
-    ModelVector<std::uint32_t> place(count);
-    for (std::size_t p = 0; p < count; ++p) place[order[p]] = static_cast<std::uint32_t>(p);
-    ModelVector<std::uint16_t> sorted_tsid(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const ChannelEntry& entry = entries[k];
-        Service& service = model.services[first + place[k]];
-        sorted_tsid[place[k]] = entry.transport_stream_id;
+    // Room for every name at its longest, so that the store never moves; what is not
+    // written takes no memory of the system's.
+    model.text.reserve(model.text.size() + count * 2 * name_length_limit);
+    for (std::size_t p = 0; p < count; ++p) {
+        // The records come from all over the file: the ones a little further on in sorted
+        // order are asked for meanwhile.
+        if (p + record_prefetch_distance < count) __builtin_prefetch(&record_at(order[p + record_prefetch_distance]));
+        const ChannelEntry entry = entry_of(record_at(order[p]));
+        Service& service = model.services[first + p];
         service.service_id = entry.service_id;
         service.service_type = entry.service_type;
         service.name = store_latin1_name(model, {entry.name, entry.name_length});
-    }
-    ModelVector<std::uint32_t>().swap(place);
-
-    // A transponder for each run of one tsid in sorted order, from the run's first entry.
-    for (std::size_t p = 0; p < count; ++p) {
-        if (p == 0 || sorted_tsid[p] != sorted_tsid[p - 1]) {
-            const ChannelEntry& entry = entries[order[p]];
+        // A transponder for each run of one tsid in sorted order, from the run's first entry.
+        if (p == 0 || entry.transport_stream_id != model.transponders.back().get(Field::transport_stream_id)) {
             Transponder transponder;
             transponder.set(Field::transport_stream_id, entry.transport_stream_id);
             transponder.set(Field::original_network_id, entry.original_network_id);
@@ -681,6 +682,8 @@ bool read_dvb_list(std::string_view bytes, std::string_view file_name, ChannelMo
         }
         ++model.transponders.back().service_count;
     }
+    // Every record is read: the memory of the mapped bytes can go.
+    if (view) view->forget_before(bytes.size());
     model.networks.push_back(sat);
     return true;
 }
