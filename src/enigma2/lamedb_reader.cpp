@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "enigma2/codes.h"
@@ -492,7 +493,9 @@ void LamedbReader::service_items(std::string_view items, Service& service) {
             else keep(item);
             break;
         case 'c': {
-            const auto index = value.size() >= 2 ? parse_decimal(value.substr(0, 2)) : std::nullopt;
+            // The index is two decimal digits, a sign no part of it.
+            const bool digits = value.size() >= 2 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' && value[1] <= '9';
+            const auto index = digits ? parse_decimal(value.substr(0, 2)) : std::nullopt;
             const auto number = index ? parse_hex(value.substr(2), UINT32_MAX) : std::nullopt;
             if (!number) {
                 keep(item);
@@ -733,6 +736,18 @@ bool LamedbReader::read(std::string_view bytes, const FileView* view) {
     model_.text.reserve(model_.text.size() + bytes.size() / 5);
     model_.extras.reserve(model_.extras.size() + services);
     model_.side_texts.reserve(model_.side_texts.size() + services / 2);
+    // Version 4 holds its transponders in a block of their own, three lines of at least 24
+    // bytes each: room for as many as it can hold, since growing copies them all each time.
+    if (*version == 4) {
+        constexpr std::string_view services_start = "\nend\nservices\n";
+        const auto end = std::search(bytes.begin(), bytes.end(),
+                                     std::boyer_moore_horspool_searcher(services_start.begin(), services_start.end()));
+        if (end != bytes.end()) {
+            const std::size_t at_most = static_cast<std::size_t>(end - bytes.begin()) / 24;
+            transponders_.reserve(at_most);
+            transponder_keys_.reserve(at_most);
+        }
+    }
     first_network_ = model_.networks.size();
 
     Lines lines(bytes, view);

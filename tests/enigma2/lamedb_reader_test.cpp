@@ -202,7 +202,7 @@ TEST(LamedbReader, CodesWithoutEquivalentAreAutoAndCounted) {
 const std::string services_v4 =
     "283d:00c00000:0441:0001:1:0\nDas Erste HD\np:ARD,c:001389,c:011392,c:031389,c:050001,f:1\n"
     "0065:00c00000:0441:0001:25:0:1f\n\xC2\x86" "Arte\xEE\x82\x87 HD\np:,c:000065,c:040066,c:020067,C:0b00,C:1702\n"
-    "0066:00c00000:0441:0001:10:0\nRadio\np:ARD,c:050007,c:160064,c:090003,a:1\n"
+    "0066:00c00000:0441:0001:10:0\nRadio\np:ARD,c:050007,c:160064,c:090003,a:1,c:-50001\n"
     "0001:ffff0000:0001:0085:1:0\nCable One\nCableProvider\n"
     "0002:eeee0000:0401:2114:22:0\nT2 One\np:DVB-T2,c:050006\n";
 const std::string transponders_v4 =
@@ -222,7 +222,7 @@ const std::string lamedb5 =
     "# Services: s:service_id:dvb_namespace:transport_stream_id:original_network_id:service_type:service_number\n"
     "s:283d:00c00000:0441:0001:1:0,\"Das Erste HD\",p:ARD,c:001389,c:011392,c:031389,c:051,f:1\n"
     "s:0065:00c00000:0441:0001:25:0:1f,\"\xC2\x86" "Arte\xEE\x82\x87 HD\",c:0065,c:0466,c:0267,C:b00,C:1702\n"
-    "s:0066:00c00000:0441:0001:10:0,\"Radio\",p:ARD,c:057,c:1664,c:093,a:1\n"
+    "s:0066:00c00000:0441:0001:10:0,\"Radio\",p:ARD,c:057,c:1664,c:093,a:1,c:-50001\n"
     "s:0001:ffff0000:0001:0085:1:0,\"Cable One\",p:CableProvider\n"
     "s:0002:eeee0000:0401:2114:22:0,\"T2 One\",p:DVB-T2,c:056\n"
     "# done. 5 channels and 5 services\n";
@@ -269,7 +269,7 @@ TEST(LamedbReader, ServicesWithTheirCache) {
     EXPECT_EQ(value(2, Field::service_type), 10u);
     EXPECT_EQ(value(2, Field::video_type), 6u);
     EXPECT_EQ(value(2, Field::pmt_pid), no_value);
-    EXPECT_EQ(text(model, value(2, Field::cache_rest)), "c:1664,c:093,a:1");
+    EXPECT_EQ(text(model, value(2, Field::cache_rest)), "c:1664,c:093,a:1,c:-50001");
     EXPECT_EQ(value(0, Field::provider), value(2, Field::provider));  // one text for a provider
     // the very old third line: the provider alone
     EXPECT_EQ(text(model, value(3, Field::provider)), "CableProvider");
