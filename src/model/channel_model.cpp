@@ -14,13 +14,6 @@ TextRef ChannelModel::store(std::string_view name) {
     return ref;
 }
 
-std::uint32_t ChannelModel::service_value(const Service& service, Field field) const {
-    if (field == Field::service_id) return service.service_id;
-    if (field == Field::service_type) return service.service_type;
-    if (service.extra == no_extra) return no_value;
-    return extras[service.extra].values[index_in_level(field) - 2];
-}
-
 void ChannelModel::set_service_value(Service& service, Field field, std::uint32_t value) {
     if (field == Field::service_id) {
         service.service_id = value;

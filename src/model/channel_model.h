@@ -220,7 +220,13 @@ struct ChannelModel {
     std::string_view name_of(TextRef ref) const { return {text.data() + ref.offset, ref.length}; }
     TextRef store(std::string_view name);
 
-    std::uint32_t service_value(const Service& service, Field field) const;
+    // Inline: the writers ask for a dozen values of each of a million services.
+    std::uint32_t service_value(const Service& service, Field field) const {
+        if (field == Field::service_id) return service.service_id;
+        if (field == Field::service_type) return service.service_type;
+        if (service.extra == no_extra) return no_value;
+        return extras[service.extra].values[index_in_level(field) - 2];
+    }
     void set_service_value(Service& service, Field field, std::uint32_t value);
 };
 
