@@ -631,6 +631,21 @@ private slots:
                 QCOMPARE(patterns.join(';').toLower(), q(filters[i].pattern).toLower());
             }
         }
+        // The input's first filter lists every kind of source in a receiver's folder, enigma2's
+        // lamedb files by their whole names, and nothing else of it.
+        {
+            QTemporaryDir receiver;
+            for (const char* name : {"sat.DVB", "services.xml", "lamedb", "lamedb5", "bouquets.tv", "lamedb.bak"}) {
+                QFile file(receiver.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+            auto dialog = make_open_file_dialog(&ui.main_dialog(), export_input_filters);
+            const QString shown = dialog->nameFilters().first();
+            const qsizetype open = shown.lastIndexOf('(');
+            const QStringList patterns = shown.mid(open + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+            const QStringList listed = QDir(receiver.path()).entryList(patterns, QDir::Files, QDir::Name);
+            QCOMPARE(listed, QStringList({"lamedb", "lamedb5", "sat.DVB", "services.xml"}));
+        }
         auto folder = make_folder_dialog(&ui.main_dialog());
         QCOMPARE(folder->windowTitle(), QString("Quorvel"));
         QCOMPARE(folder->fileMode(), QFileDialog::Directory);
