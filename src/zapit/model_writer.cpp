@@ -1,7 +1,9 @@
 // The writer for every generation: one walk over the model, each element spelled by the generation's table.
 #include "zapit/model_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +20,22 @@ constexpr std::size_t name_prefetch_distance = 16;
 class Writer {
 public:
     Writer(const ChannelModel& model, const GenerationTable& table, ByteSink& out)
-        : model_(model), table_(table), out_(out) {
-        buffer_.reserve(block_size + 4096);
-    }
+        : model_(model), table_(table), out_(out), buffer_(block_size + 4096) {}
 
-    void put(std::string_view text) { buffer_ += text; }
-    bool flush_if_full() { return buffer_.size() < block_size || flush(); }
+    // Elements are made straight into the block that goes to the sink: a million services
+    // make some twenty million small pieces, each a copy into place with no capacity
+    // bookkeeping of a string's.
+    [[gnu::always_inline]] void put(std::string_view text) {
+        if (text.empty()) return;  // an empty view may point nowhere, which memcpy may not be given
+        std::memcpy(room(text.size()), text.data(), text.size());
+        used_ += text.size();
+    }
+    void put(char c) { *room(1) = c, ++used_; }
+    bool flush_if_full() { return used_ < block_size || flush(); }
     bool flush() {
         if (!ok_) return false;
-        if (!buffer_.empty() && !out_.write(buffer_)) ok_ = false;
-        buffer_.clear();
+        if (used_ != 0 && !out_.write(std::string_view(buffer_.data(), used_))) ok_ = false;
+        used_ = 0;
         return ok_;
     }
 
@@ -43,9 +51,10 @@ public:
 
     // One attribute of an element as it is written: its text up to the value's opening quote
     // made once, so that writing a channel is a run of appends.
+    // Each case is one piece, so that an attribute is a few copies.
     struct Attribute {
-        std::string fixed;    // attributes before it whose text never changes
-        std::string opening;  //  name="
+        std::string lead;    // attributes before it whose text never changes, and  name="
+        std::string absent;  // those and  name="fallback" for a value not given, or those alone
         const AttributeRule* rule;
     };
     struct Element {
@@ -68,7 +77,10 @@ public:
                 if (!attribute.fallback.empty()) fixed.append(opening).append(attribute.fallback).append("\"");
                 continue;
             }
-            element.attributes.push_back({std::move(fixed), std::move(opening), &attribute});
+            std::string lead = fixed + opening;
+            std::string absent = attribute.fallback.empty() ? fixed : lead;
+            if (!attribute.fallback.empty()) absent.append(attribute.fallback).append("\"");
+            element.attributes.push_back({std::move(lead), std::move(absent), &attribute});
             fixed.clear();
         }
         element.closing = std::move(fixed);
@@ -78,15 +90,14 @@ public:
     // <name a="..." b="..."
     template <typename Get>
     void element(std::string_view indent, const Element& compiled, Get get, TextRef name) {
-        buffer_ += indent;
-        buffer_ += compiled.opening;
+        put(indent);
+        put(compiled.opening);
         for (const Attribute& attribute : compiled.attributes) {
-            buffer_ += attribute.fixed;
             const AttributeRule& rule = *attribute.rule;
             if (rule.field == Field::name) {
-                buffer_ += attribute.opening;
+                put(attribute.lead);
                 text(model_.name_of(name));
-                buffer_ += '"';
+                put('"');
                 continue;
             }
             std::uint32_t value = get(rule.field);
@@ -95,17 +106,14 @@ public:
                 value = fec_code_written(table_, rule.format, value, get(Field::system), get(Field::modulation), exact);
             }
             if (value == no_value || (rule.format == ValueFormat::position && value == 0)) {
-                if (rule.fallback.empty()) continue;
-                buffer_ += attribute.opening;
-                buffer_ += rule.fallback;
-                buffer_ += '"';
+                put(attribute.absent);
                 continue;
             }
-            buffer_ += attribute.opening;
+            put(attribute.lead);
             number(rule, value);
-            buffer_ += '"';
+            put('"');
         }
-        buffer_ += compiled.closing;
+        put(compiled.closing);
     }
 
     //  u="..." n="..."
@@ -114,30 +122,38 @@ public:
         text(model_.name_of(entry.url));
         put("\" n=\""sv);
         text(model_.name_of(entry.name));
-        buffer_ += '"';
+        put('"');
     }
 
 private:
     void number(const AttributeRule& attribute, std::uint32_t value) {
-        char digits[16];
+        // Room for the widest: a padded hex value, or a frequency in Hz.
+        char* at = room(std::max<std::size_t>(24, static_cast<std::size_t>(std::max(attribute.width, 0)) + 8));
         char* end;
         switch (attribute.format) {
         case ValueFormat::hex: {
-            end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
-            for (auto length = end - digits; length < attribute.width; ++length) buffer_ += '0';
+            char digits[8];
+            char* digits_end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+            for (auto length = digits_end - digits; length < attribute.width; ++length) *at++ = '0';
+            end = std::copy(digits, digits_end, at);
             break;
         }
         case ValueFormat::signed_decimal:
         case ValueFormat::position:
-            end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(value)).ptr;
+            end = std::to_chars(at, at + 24, static_cast<std::int32_t>(value)).ptr;
             break;
         case ValueFormat::terrestrial_frequency:
-            end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{value} * 1000).ptr;
+            end = std::to_chars(at, at + 24, std::uint64_t{value} * 1000).ptr;
             break;
         default:
-            end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+            end = std::to_chars(at, at + 24, value).ptr;
         }
-        buffer_.append(digits, end);
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+    }
+
+    char* room(std::size_t size) {
+        if (used_ + size > buffer_.size()) buffer_.resize(std::max(buffer_.size() * 2, used_ + size));
+        return buffer_.data() + used_;
     }
 
     // Names: UTF-8 in the api generations; in the layouts ISO-8859-1 written as the channel-list
@@ -153,7 +169,7 @@ private:
             std::size_t run = i;
             while (run < utf8.size() && plain(static_cast<unsigned char>(utf8[run]), table_.utf8)) ++run;
             if (run != i) {
-                buffer_.append(utf8.data() + i, run - i);
+                put(utf8.substr(i, run - i));
                 i = run;
                 if (i == utf8.size()) break;
             }
@@ -166,10 +182,10 @@ private:
                 case '<': put("&lt;"sv); break;
                 case '>':
                     if (table_.utf8) put("&gt;"sv);
-                    else buffer_ += '>';
+                    else put('>');
                     break;
                 default:
-                    if (c >= 0x20) buffer_ += static_cast<char>(c);
+                    if (c >= 0x20) put(static_cast<char>(c));
                 }
                 continue;
             }
@@ -187,32 +203,33 @@ private:
             if (code == 0x81 || code == 0x82 || code == 0x86 || code == 0x87 || code == 0x8A) continue;
             if (table_.utf8) {
                 if (!valid) {
-                    buffer_ += static_cast<char>(0xC0 | code >> 6);
-                    buffer_ += static_cast<char>(0x80 | (code & 0x3F));
+                    put(static_cast<char>(0xC0 | code >> 6));
+                    put(static_cast<char>(0x80 | (code & 0x3F)));
                 } else {
-                    buffer_.append(utf8.substr(i - length, length));
+                    put(utf8.substr(i - length, length));
                 }
                 continue;
             }
             char digits[16];
             if (code <= 0xFF) {
                 put("&#"sv);
-                buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, code).ptr);
+                put(std::string_view(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, code).ptr - digits)));
             } else {
                 put("&#x"sv);
                 char* end = std::to_chars(digits, digits + sizeof digits, code, 16).ptr;
                 for (char* d = digits; d != end; ++d)
                     if (*d >= 'a') *d = static_cast<char>(*d - 'a' + 'A');
-                buffer_.append(digits, end);
+                put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
             }
-            buffer_ += ';';
+            put(';');
         }
     }
 
     const ChannelModel& model_;
     const GenerationTable& table_;
     ByteSink& out_;
-    std::string buffer_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     bool ok_ = true;
 };
 
