@@ -936,9 +936,8 @@ std::vector<std::string> files_in_folder(const std::string& path) {
     std::vector<std::string> names;
     if (path.empty()) return names;
 #ifdef _WIN32
-    std::string pattern = path;
-    if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
-    pattern += '*';
+    const bool separated = path.back() == '\\' || path.back() == '/';
+    const std::string pattern = path + (separated ? "*" : "\\*");
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
