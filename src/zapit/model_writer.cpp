@@ -132,6 +132,14 @@ private:
         char* end;
         switch (attribute.format) {
         case ValueFormat::hex: {
+            // Ids and pids are four digits nearly always.
+            if (attribute.width == 4 && value <= 0xFFFF) {
+                constexpr char hex_digits[] = "0123456789abcdef";
+                at[0] = hex_digits[value >> 12], at[1] = hex_digits[value >> 8 & 15];
+                at[2] = hex_digits[value >> 4 & 15], at[3] = hex_digits[value & 15];
+                end = at + 4;
+                break;
+            }
             char digits[8];
             char* digits_end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
             for (auto length = digits_end - digits; length < attribute.width; ++length) *at++ = '0';
