@@ -1,4 +1,4 @@
-// The channel model's text store and its side table of service values, and names as they are kept.
+// The channel model's text store, and names as they are kept.
 #include "model/channel_model.h"
 
 #include <climits>
@@ -12,24 +12,6 @@ TextRef ChannelModel::store(std::string_view name) {
     const TextRef ref{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(name.size())};
     text.insert(text.end(), name.begin(), name.end());
     return ref;
-}
-
-void ChannelModel::set_service_value(Service& service, Field field, std::uint32_t value) {
-    if (field == Field::service_id) {
-        service.service_id = value;
-    } else if (field == Field::service_type) {
-        service.service_type = value;
-    } else {
-        // Most lists say 0 for these on every channel, which every generation writes where it
-        // has nothing: kept, they would give each channel a side record for nothing.
-        const bool zero_default = field == Field::scrambled || field == Field::number || field == Field::flags;
-        if (service.extra == no_extra && zero_default && value == 0) return;
-        if (service.extra == no_extra) {
-            service.extra = static_cast<std::uint32_t>(extras.size());
-            extras.emplace_back();
-        }
-        extras[service.extra].values[index_in_level(field) - 2] = value;
-    }
 }
 
 namespace {

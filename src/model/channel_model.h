@@ -227,7 +227,24 @@ struct ChannelModel {
         if (service.extra == no_extra) return no_value;
         return extras[service.extra].values[index_in_level(field) - 2];
     }
-    void set_service_value(Service& service, Field field, std::uint32_t value);
+    // Inline too: a reader sets each value with a field known where it is called.
+    void set_service_value(Service& service, Field field, std::uint32_t value) {
+        if (field == Field::service_id) {
+            service.service_id = value;
+        } else if (field == Field::service_type) {
+            service.service_type = value;
+        } else {
+            // Most lists say 0 for these on every channel, which every generation writes where it
+            // has nothing: kept, they would give each channel a side record for nothing.
+            const bool zero_default = field == Field::scrambled || field == Field::number || field == Field::flags;
+            if (service.extra == no_extra && zero_default && value == 0) return;
+            if (service.extra == no_extra) {
+                service.extra = static_cast<std::uint32_t>(extras.size());
+                extras.emplace_back();
+            }
+            extras[service.extra].values[index_in_level(field) - 2] = value;
+        }
+    }
 };
 
 // A name as it is kept: without control codes and the in-name markers of broadcast names
