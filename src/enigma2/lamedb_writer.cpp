@@ -226,6 +226,15 @@ public:
             out_.put(" services\n"sv);
         } else {
             out_.put("end\nHave a lot of bugs!\n"sv);
+            // The count line says what the receiver gets: a key given twice is one entry.
+            std::size_t listed_transponders = 0, listed_services = 0;
+            for (const Network& network : model_.networks) {
+                listed_transponders += network.transponder_count;
+                for (std::uint32_t t = 0; t < network.transponder_count; ++t)
+                    listed_services += model_.transponders[network.first_transponder + t].service_count;
+            }
+            counts_.transponders -= static_cast<int>(listed_transponders - transponders);
+            counts_.channels -= static_cast<int>(listed_services - services);
         }
         return out_.flush();
     }

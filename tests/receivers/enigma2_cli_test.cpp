@@ -255,6 +255,24 @@ TEST(Enigma2Convert, WhatZapitCannotHoldIsCountedAndTheRestWritten) {
     }
 }
 
+// enigma2 keys a transponder by namespace, tsid and onid and a service by its id too: what
+// zapit lists twice under one key is one entry, and the count line counts what is written.
+TEST(Enigma2Convert, TheCountLineCountsWhatEnigma2Gets) {
+    TempDir dir;
+    write_file(dir.path("services.xml"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit api=\"4\">\n"
+               "<sat name=\"Astra\" position=\"192\">\n"
+               "<TS id=\"0441\" on=\"0001\" frq=\"11362000\" inv=\"2\" sr=\"22000000\" fec=\"2\" pol=\"0\" mod=\"0\" sys=\"0\">\n"
+               "<S i=\"0001\" n=\"A\" t=\"1\"/>\n<S i=\"0001\" n=\"A again\" t=\"1\"/>\n</TS>\n"
+               "<TS id=\"0441\" on=\"0001\" frq=\"11377000\" inv=\"2\" sr=\"22000000\" fec=\"2\" pol=\"0\" mod=\"0\" sys=\"0\">\n"
+               "<S i=\"0002\" n=\"B\" t=\"1\"/>\n</TS>\n</sat>\n</zapit>\n");
+    const auto result = run_cli(dir, "convert --to enigma2 " + quoted(dir.path("services.xml")) + " " + quoted(dir.path("e2")));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "enigma2: 1 satellite, 1 transponder, 2 channels written.\n");
+    const std::string lamedb = read_file(dir.path("e2/lamedb"));
+    EXPECT_EQ(lamedb.find("00c00000:0441:0001\n"), lamedb.rfind("00c00000:0441:0001\n"));
+}
+
 TEST(Enigma2Convert, RefusalsLeaveTheFolderByteForByte) {
     TempDir dir;
     const fs::path box = dir.path("box");
