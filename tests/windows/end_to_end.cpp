@@ -231,6 +231,9 @@ void check_drop_down(HWND dialog, HWND control, const RECT& want, const std::str
         expect_equal(text, std::string(receiver_formats[i].item), what + " item " + std::to_string(i));
     }
     // The open list is a window of its own; GetComboBoxInfo does not reach across processes.
+    // An open list follows the pointer and takes the item under it when it closes, so the
+    // pointer is put where no list can reach: what is chosen must not depend on where it was.
+    SetCursorPos(0, 0);
     PostMessageA(control, CB_SHOWDROPDOWN, TRUE, 0);
     HWND shown = nullptr;
     if (!wait_for([&] { return (shown = visible_window_of_class("ComboLBox")) != nullptr; }))
