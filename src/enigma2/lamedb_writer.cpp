@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "convert/block_writer.h"
 #include "enigma2/codes.h"
 #include "enigma2/enigma2.h"
 
@@ -17,7 +18,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr std::size_t block_size = std::size_t{256} << 10;
 constexpr std::size_t name_prefetch_distance = 16;
 // enigma2 reads lamedb a line at a time into 256 bytes: a line and its LF must fit in 255.
 constexpr std::size_t longest_line = 254;
@@ -40,53 +40,6 @@ std::string_view cut_utf8(std::string_view text, std::size_t limit) {
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
 }
-
-// Lines are made straight into the block that goes to the sink: a million services make
-// some ten million small pieces, each a copy into place with no capacity bookkeeping of a string's.
-class LineWriter {
-public:
-    explicit LineWriter(ByteSink& out) : out_(out), buffer_(block_size + 8192) {}
-
-    void put(std::string_view text) {
-        if (text.empty()) return;  // an empty name's view may point nowhere, which memcpy may not be given
-        char* at = room(text.size());
-        std::memcpy(at, text.data(), text.size());
-        used_ += text.size();
-    }
-    void put(char c) { *room(1) = c, ++used_; }
-    void decimal(std::int64_t value) {
-        char* at = room(24);
-        used_ = static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - buffer_.data());
-    }
-    // Lower-case hex, padded with zeros to width.
-    void hex(std::uint32_t value, int width = 0) {
-        char digits[8];
-        char* end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
-        const auto length = static_cast<int>(end - digits);
-        char* at = room(16);
-        for (int pad = length; pad < width; ++pad) *at++ = '0';
-        std::memcpy(at, digits, static_cast<std::size_t>(length));
-        used_ = static_cast<std::size_t>(at + length - buffer_.data());
-    }
-    bool flush_if_full() { return used_ < block_size || flush(); }
-    bool flush() {
-        if (!ok_) return false;
-        if (used_ != 0 && !out_.write(std::string_view(buffer_.data(), used_))) ok_ = false;
-        used_ = 0;
-        return ok_;
-    }
-
-private:
-    char* room(std::size_t size) {
-        if (used_ + size > buffer_.size()) buffer_.resize(std::max(buffer_.size() * 2, used_ + size));
-        return buffer_.data() + used_;
-    }
-
-    ByteSink& out_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    bool ok_ = true;
-};
 
 // Which transponders are written and under which namespace. enigma2 keys a transponder by
 // namespace, tsid and onid, so model transponders sharing a key are written once, as the
@@ -527,7 +480,7 @@ private:
 
     const ChannelModel& model_;
     const bool v5_;
-    LineWriter out_;
+    BlockWriter out_;
     ReceiverCounts& counts_;
     std::string name_;
     std::string quoteless_;

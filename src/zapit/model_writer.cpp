@@ -8,36 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/block_writer.h"
+
 namespace quorvel {
 
 using namespace std::string_view_literals;
 
 namespace {
 
-constexpr std::size_t block_size = std::size_t{256} << 10;
 constexpr std::size_t name_prefetch_distance = 16;
 
-class Writer {
+class Writer : public BlockWriter {
 public:
     Writer(const ChannelModel& model, const GenerationTable& table, ByteSink& out)
-        : model_(model), table_(table), out_(out), buffer_(block_size + 4096) {}
-
-    // Elements are made straight into the block that goes to the sink: a million services
-    // make some twenty million small pieces, each a copy into place with no capacity
-    // bookkeeping of a string's.
-    [[gnu::always_inline]] void put(std::string_view text) {
-        if (text.empty()) return;  // an empty view may point nowhere, which memcpy may not be given
-        std::memcpy(room(text.size()), text.data(), text.size());
-        used_ += text.size();
-    }
-    void put(char c) { *room(1) = c, ++used_; }
-    bool flush_if_full() { return used_ < block_size || flush(); }
-    bool flush() {
-        if (!ok_) return false;
-        if (used_ != 0 && !out_.write(std::string_view(buffer_.data(), used_))) ok_ = false;
-        used_ = 0;
-        return ok_;
-    }
+        : BlockWriter(out), model_(model), table_(table) {}
 
     void header() {
         if (table_.utf8) {
@@ -127,25 +111,11 @@ public:
 
 private:
     void number(const AttributeRule& attribute, std::uint32_t value) {
-        // Room for the widest: a padded hex value, or a frequency in Hz.
-        char* at = room(std::max<std::size_t>(24, static_cast<std::size_t>(std::max(attribute.width, 0)) + 8));
+        if (attribute.format == ValueFormat::hex) return hex(value, attribute.width);
+        // Room for the widest: a frequency in Hz.
+        char* at = room(24);
         char* end;
         switch (attribute.format) {
-        case ValueFormat::hex: {
-            // Ids and pids are four digits nearly always.
-            if (attribute.width == 4 && value <= 0xFFFF) {
-                constexpr char hex_digits[] = "0123456789abcdef";
-                at[0] = hex_digits[value >> 12], at[1] = hex_digits[value >> 8 & 15];
-                at[2] = hex_digits[value >> 4 & 15], at[3] = hex_digits[value & 15];
-                end = at + 4;
-                break;
-            }
-            char digits[8];
-            char* digits_end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
-            for (auto length = digits_end - digits; length < attribute.width; ++length) *at++ = '0';
-            end = std::copy(digits, digits_end, at);
-            break;
-        }
         case ValueFormat::signed_decimal:
         case ValueFormat::position:
             end = std::to_chars(at, at + 24, static_cast<std::int32_t>(value)).ptr;
@@ -156,12 +126,7 @@ private:
         default:
             end = std::to_chars(at, at + 24, value).ptr;
         }
-        used_ = static_cast<std::size_t>(end - buffer_.data());
-    }
-
-    char* room(std::size_t size) {
-        if (used_ + size > buffer_.size()) buffer_.resize(std::max(buffer_.size() * 2, used_ + size));
-        return buffer_.data() + used_;
+        end_at(end);
     }
 
     // Names: UTF-8 in the api generations; in the layouts ISO-8859-1 written as the channel-list
@@ -235,10 +200,6 @@ private:
 
     const ChannelModel& model_;
     const GenerationTable& table_;
-    ByteSink& out_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    bool ok_ = true;
 };
 
 const ElementRule* network_rule(const GenerationTable& table, NetworkKind kind) {
