@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "enigma2/enigma2.h"
-#include "enigma2/stored_name.h"
 
 namespace quorvel {
 
@@ -187,7 +186,7 @@ bool BouquetReader::read_userbouquet(std::string_view file, std::string_view fro
         if (keyed(line, "#DESCRIPTION", value)) {
             // Some images add "•provider" to a description and split it off again when reading.
             value = value.substr(0, value.find("\xE2\x80\xA2"));
-            if (last_entry != SIZE_MAX) entries_[last_entry].name = store_enigma2_name(model_, value);
+            if (last_entry != SIZE_MAX) entries_[last_entry].name = model_.store_kept(value, true);
             last_entry = SIZE_MAX;
             return true;
         }
@@ -231,7 +230,7 @@ bool BouquetReader::read_userbouquet(std::string_view file, std::string_view fro
             const std::uint32_t east = name_space >> 16;
             if (east < 3600) entry.set(Field::entry_position, static_cast<std::uint32_t>(east > 1800 ? static_cast<int>(east) - 3600 : static_cast<int>(east)));
         }
-        entry.name = store_enigma2_name(model_, percent_decoded(reference->name));
+        entry.name = model_.store_kept(percent_decoded(reference->name), true);
         last_entry = entries_.size();
         entries_.push_back(entry);
         entry_bouquet_.push_back(bouquet);
@@ -267,7 +266,7 @@ bool BouquetReader::read_index(const BouquetIndex& index, bool radio) {
         reading_.pop_back();
         if (!ok) return false;
         const TextRef stored =
-            store_enigma2_name(model_, name.data() ? name : (radio ? "Favourites (Radio)" : "Favourites (TV)"));
+            model_.store_kept(name.data() ? name : (radio ? "Favourites (Radio)" : "Favourites (TV)"), true);
         const std::string kept(model_.name_of(stored));
         if (radio) {
             // A radio userbouquet of a TV one's name adds to it, behind the TV entries.

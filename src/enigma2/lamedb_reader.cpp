@@ -5,11 +5,11 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <unordered_map>
 
 #include "enigma2/codes.h"
 #include "enigma2/enigma2.h"
-#include "enigma2/stored_name.h"
 
 namespace quorvel {
 
@@ -151,6 +151,8 @@ private:
 
     bool read_version4(Lines& lines);
     bool read_version5(Lines& lines);
+    // namespace:tsid:onid, enigma2's key of a transponder.
+    bool key_of(std::span<const std::string_view, 3> ids, int line, std::uint64_t& key);
     bool transponder_key_line(std::string_view text, int line, std::uint64_t& key);
     bool transponder_data(std::string_view data, int line, std::uint64_t key);
     bool transponder_options(std::string_view options, int line);
@@ -235,22 +237,26 @@ std::uint32_t LamedbReader::side_text(std::string_view text, bool share) {
         if (found != providers_.end()) return found->second;
     }
     const auto index = static_cast<std::uint32_t>(model_.side_texts.size());
-    model_.side_texts.push_back(share ? store_enigma2_name(model_, text) : model_.store(text));
+    model_.side_texts.push_back(share ? model_.store_kept(text, true) : model_.store(text));
     if (share) providers_.emplace(std::string(text), index);
     return index;
 }
 
-bool LamedbReader::transponder_key_line(std::string_view text, int line, std::uint64_t& key) {
-    std::array<std::string_view, 3> parts;
-    if (split(text, ':', parts) != 3) return fail(line, "the transponder line does not parse");
-    const auto name_space = parse_hex(parts[0], UINT32_MAX);
-    const auto tsid = parse_hex(parts[1], 0xFFFF);
-    const auto onid = parse_hex(parts[2], 0xFFFF);
+bool LamedbReader::key_of(std::span<const std::string_view, 3> ids, int line, std::uint64_t& key) {
+    const auto name_space = parse_hex(ids[0], UINT32_MAX);
+    const auto tsid = parse_hex(ids[1], 0xFFFF);
+    const auto onid = parse_hex(ids[2], 0xFFFF);
     if (!name_space) return fail(line, "the namespace is not a 32-bit hexadecimal number");
     if (!tsid) return fail(line, "the tsid is not a 16-bit hexadecimal number");
     if (!onid) return fail(line, "the onid is not a 16-bit hexadecimal number");
     key = transponder_key(*name_space, *tsid, *onid);
     return true;
+}
+
+bool LamedbReader::transponder_key_line(std::string_view text, int line, std::uint64_t& key) {
+    std::array<std::string_view, 3> parts;
+    if (split(text, ':', parts) != 3) return fail(line, "the transponder line does not parse");
+    return key_of(parts, line, key);
 }
 
 // The line after the key: s, c, t or a, a separator (a space in version 4, a colon in 5), the
@@ -425,13 +431,8 @@ bool LamedbReader::service_line(std::string_view text, int line, Service& servic
     const std::size_t count = split(text, ':', parts);
     if (count < 6 || count > parts.size()) return fail(line, "the service line does not parse");
     const auto sid = parse_hex(parts[0], 0xFFFF);
-    const auto name_space = parse_hex(parts[1], UINT32_MAX);
-    const auto tsid = parse_hex(parts[2], 0xFFFF);
-    const auto onid = parse_hex(parts[3], 0xFFFF);
     if (!sid) return fail(line, "the service id is not a 16-bit hexadecimal number");
-    if (!name_space) return fail(line, "the namespace is not a 32-bit hexadecimal number");
-    if (!tsid) return fail(line, "the tsid is not a 16-bit hexadecimal number");
-    if (!onid) return fail(line, "the onid is not a 16-bit hexadecimal number");
+    if (!key_of(std::span(parts).subspan<1, 3>(), line, key)) return false;
     const auto type = parse_decimal(parts[4]);
     if (!type || *type < 0 || *type > 0xFFFF) return fail(line, "the service type is not a number");
     if (!parse_decimal(parts[5])) return fail(line, "the service line does not parse");
@@ -442,7 +443,6 @@ bool LamedbReader::service_line(std::string_view text, int line, Service& servic
         if (!source) return fail(line, "the source id is not a hexadecimal number");
         model_.set_service_value(service, Field::source_id, *source);
     }
-    key = transponder_key(*name_space, *tsid, *onid);
     return true;
 }
 
@@ -573,7 +573,7 @@ bool LamedbReader::read_version4(Lines& lines) {
         std::uint64_t key;
         if (!service_line(text, lines.number(), service, key)) return false;
         if (!lines.next(text)) return cut_off("services");
-        service.name = store_enigma2_name(model_, text);
+        service.name = model_.store_kept(text, true);
         if (!lines.next(text)) return cut_off("services");
         service_items(text, service);
         finish_service(service, key);
@@ -603,7 +603,7 @@ bool LamedbReader::read_version5(Lines& lines) {
         if (tail.empty() || tail.front() != '"') return fail(line, "the service name is not quoted");
         const std::size_t close = tail.find('"', 1);
         if (close == std::string_view::npos) return fail(line, "the service name is not closed");
-        service.name = store_enigma2_name(model_, tail.substr(1, close - 1));
+        service.name = model_.store_kept(tail.substr(1, close - 1), true);
         tail.remove_prefix(close + 1);
         if (!tail.empty() && tail.front() == ',') tail.remove_prefix(1);
         service_items(tail, service);

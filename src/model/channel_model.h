@@ -219,6 +219,11 @@ struct ChannelModel {
 
     std::string_view name_of(TextRef ref) const { return {text.data() + ref.offset, ref.length}; }
     TextRef store(std::string_view name);
+    // A name as it is kept, straight into the store: without control codes and the in-name
+    // markers of broadcast names (U+0081, U+0082, U+0086, U+0087, U+008A), which carry no
+    // text, so that lookups compare what is written; with enigma2's marks, also without the
+    // private-use forms of the emphasis markers (U+E086, U+E087) that enigma2 writes.
+    TextRef store_kept(std::string_view utf8, bool enigma2_marks = false);
 
     // Inline: the writers ask for a dozen values of each of a million services.
     std::uint32_t service_value(const Service& service, Field field) const {
@@ -246,9 +251,5 @@ struct ChannelModel {
         }
     }
 };
-
-// A name as it is kept: without control codes and the in-name markers of broadcast names
-// (U+0081, U+0082, U+0086, U+0087, U+008A), which carry no text.
-std::string kept_name(std::string_view utf8);
 
 }  // namespace quorvel

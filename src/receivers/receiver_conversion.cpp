@@ -329,12 +329,13 @@ bool is_enigma2_index(std::string_view bytes) {
 }
 
 // The names the scan files beside a lamedb give its networks.
-bool read_scan_file_names(const ReceiverRequest& request, ScanFileNames& names, std::string& error) {
-    if (request.satellites) {
-        std::vector<KnownTransponder> known;
-        if (!read_satellites_xml(request.satellites->bytes, request.satellites->name, known, error, &names.satellites))
-            return false;
-    }
+// The satellites.xml's transponders come along, read once for both.
+bool read_scan_file_names(const ReceiverRequest& request, ScanFileNames& names,
+                          std::optional<std::vector<KnownTransponder>>& known, std::string& error) {
+    if (request.satellites &&
+        !read_satellites_xml(request.satellites->bytes, request.satellites->name, known.emplace(), error,
+                             &names.satellites))
+        return false;
     if (request.cables &&
         !read_network_names(request.cables->bytes, request.cables->name, NetworkKind::cable, names.cables, error))
         return false;
@@ -393,8 +394,7 @@ void fit_enigma2_to_zapit(ChannelModel& model, Generation target, ReceiverCounts
         if (set_and_not(Field::rolloff, 0)) ++counts.rolloff_left_out;
         if (set_and_not(Field::pilot, 2)) ++counts.pilot_left_out;
         // api 4 holds a satellite's stream id and PLS, no zapit generation T2-MI.
-        const bool multistream = target != Generation::api4 && transponder.has(Field::pls_mode) &&
-                                 !transponder.has(Field::bandwidth);
+        const bool multistream = target != Generation::api4 && transponder.has(Field::pls_mode);
         if (multistream || transponder.has(Field::t2mi_plp_id) || transponder.has(Field::t2mi_pid))
             ++counts.multistream_left_out;
     }
@@ -506,11 +506,12 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
     const bool dvb = is_dvb_list(request.input.bytes);
     const bool enigma2_source = !dvb && looks_like_lamedb(request.input.bytes);
     ZapitFile input_file;
+    std::optional<std::vector<KnownTransponder>> known;  // the satellites.xml's, once read
     if (dvb) {
         if (!read_dvb_list(request.input.bytes, request.input.name, model, error, request.input.view)) return false;
     } else if (enigma2_source) {
         ScanFileNames names;
-        if (!read_scan_file_names(request, names, error)) return false;
+        if (!read_scan_file_names(request, names, known, error)) return false;
         if (!read_lamedb(request.input.bytes, request.input.name, names, model, counts, error, request.input.view))
             return false;
     } else {
@@ -581,9 +582,9 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
     }
 
     if (request.satellites) {
-        std::vector<KnownTransponder> known;
-        if (!read_satellites_xml(request.satellites->bytes, request.satellites->name, known, error)) return false;
-        apply_known_transponders(model, known);
+        if (!known && !read_satellites_xml(request.satellites->bytes, request.satellites->name, known.emplace(), error))
+            return false;
+        apply_known_transponders(model, *known);
     }
 
     if (to_enigma2) return write_enigma2_files(model, with_bouquets, given, folder, counts);

@@ -285,7 +285,7 @@ void SaxReader::read_attributes(const ElementRule& element, const ElementRule* l
         text = without_decoded_ampersands(text);
         if (layout_) note_layout_mark(*rule, text);
         if (rule->format == ValueFormat::text) {
-            store(*rule, no_value, model_.store(kept_name(text)));
+            store(*rule, no_value, model_.store_kept(text));
             continue;
         }
         const auto value = parse_value(*rule, text);
@@ -572,7 +572,7 @@ namespace {
 // Where the records are asked for ahead of their reading, in records.
 constexpr std::size_t record_prefetch_distance = 16;
 
-// A record's ISO-8859-1 name into the model as UTF-8, kept as kept_name keeps a name: the
+// A record's ISO-8859-1 name into the model as UTF-8, kept as the model keeps a name: the
 // control codes and the in-name markers left out, straight into the store.
 TextRef store_latin1_name(ChannelModel& model, std::string_view latin1) {
     const auto offset = static_cast<std::uint32_t>(model.text.size());
