@@ -36,9 +36,11 @@ struct ScanFileNames {
 // scan files, else from the position: "13.0E"), one per cable and terrestrial name ("Cable"
 // and "Terrestrial" where no scan file lists the frequency); transponders and services in
 // the model's numbering, namespaces as written. What the model cannot hold is counted.
-// False with the error box text, naming the file and the line.
+// False with the error box text, naming the file and the line. A large file is read in parts
+// side by side, one per processor, or of part_size bytes each where one is given.
 bool read_lamedb(std::string_view bytes, std::string_view file_name, const ScanFileNames& names,
-                 ChannelModel& model, ReceiverCounts& counts, std::string& error, const FileView* view = nullptr);
+                 ChannelModel& model, ReceiverCounts& counts, std::string& error, const FileView* view = nullptr,
+                 std::size_t part_size = 0);
 
 // A file of the settings folder by its name, or none where it is not there.
 using BouquetFileOpener = std::function<std::optional<std::string_view>(std::string_view file_name)>;

@@ -4,8 +4,11 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <span>
+#include <thread>
 #include <unordered_map>
 
 #include "enigma2/codes.h"
@@ -18,10 +21,14 @@ namespace {
 constexpr std::string_view header = "eDVB services /";
 
 // One line of the bytes at a time, without its line end; a CR before the LF is dropped,
-// though enigma2 itself would not read such a file.
+// though enigma2 itself would not read such a file. The bytes may be a part of the file's,
+// whose first line is then line first_line.
 class Lines {
 public:
-    Lines(std::string_view bytes, const FileView* view) : bytes_(bytes), view_(view) {}
+    Lines(std::string_view bytes, const FileView* view, int first_line = 1)
+        : bytes_(bytes), view_(view), number_(first_line - 1) {
+        if (view_) offset_ = forgotten_ = static_cast<std::size_t>(bytes_.data() - view_->bytes().data());
+    }
 
     bool next(std::string_view& line) {
         if (at_ >= bytes_.size()) return false;
@@ -33,21 +40,21 @@ public:
         if (length > 0 && start[length - 1] == '\r') --length;
         line = {start, length};
         ++number_;
+        // Only the bytes of this part are let go: another thread may be reading its neighbour.
         constexpr std::size_t forget_every = std::size_t{8} << 20;
-        if (view_ && at_ - forgotten_ >= forget_every) {
-            view_->forget_before(at_);
-            forgotten_ = at_;
-        }
+        if (view_ && offset_ + at_ - forgotten_ >= forget_every) forgotten_ = view_->forget_range(forgotten_, offset_ + at_);
         return true;
     }
     int number() const { return number_; }
     bool terminated() const { return terminated_; }
+    std::size_t at() const { return at_; }  // where the next line starts
 
 private:
     std::string_view bytes_;
     const FileView* view_;
-    std::size_t at_ = 0;
+    std::size_t offset_ = 0;  // of the bytes in the view
     std::size_t forgotten_ = 0;
+    std::size_t at_ = 0;
     int number_ = 0;
     bool terminated_ = true;
 };
@@ -123,6 +130,18 @@ std::string position_name(int position) {
     return format_text("%d.%d%c", tenths / 10, tenths % 10, position < 0 ? 'W' : 'E');
 }
 
+// namespace:tsid:onid, enigma2's key of a transponder; what is wrong with it, or none.
+const char* parse_key(std::span<const std::string_view, 3> ids, std::uint64_t& key) {
+    const auto name_space = parse_hex(ids[0], UINT32_MAX);
+    const auto tsid = parse_hex(ids[1], 0xFFFF);
+    const auto onid = parse_hex(ids[2], 0xFFFF);
+    if (!name_space) return "the namespace is not a 32-bit hexadecimal number";
+    if (!tsid) return "the tsid is not a 16-bit hexadecimal number";
+    if (!onid) return "the onid is not a 16-bit hexadecimal number";
+    key = transponder_key(*name_space, *tsid, *onid);
+    return nullptr;
+}
+
 // What a transponder line gives besides the model's values.
 struct ReadTransponder {
     std::uint64_t key = 0;
@@ -130,11 +149,359 @@ struct ReadTransponder {
     bool atsc = false;
 };
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextIndex = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
+
+// The services of one part of a lamedb, read on their own: a large file is read in as many
+// parts as there are processors, side by side, and the parts are joined in file order. The
+// first part reads into the model itself; the others into a store of their own, whose
+// names and side texts are moved into the model when they are joined. A part reads from
+// its start to the end of the file, stopping at the first service that starts at or past
+// where the next part starts; its line numbers count from its start.
+class ServiceReader {
+public:
+    // A part of about part_bytes; the model's store, where the part reads into it, gets room
+    // for the whole file's, since the other parts are joined into it.
+    ServiceReader(ChannelModel& model, std::string_view bytes, const FileView* view, std::size_t part_bytes,
+                  std::size_t whole_bytes, bool own_store)
+        : lines_(bytes, view), store_(own_store ? own_ : model) {
+        // Room for about what is read, so that the arrays need not move while they fill.
+        services_.reserve(part_bytes / 64);
+        keys_.reserve(part_bytes / 64);
+        const std::size_t store_bytes = own_store ? part_bytes : whole_bytes;
+        store_.text.reserve(store_.text.size() + store_bytes / 5);
+        store_.extras.reserve(store_.extras.size() + store_bytes / 64);
+        store_.side_texts.reserve(store_.side_texts.size() + store_bytes / 128);
+    }
+
+    // Version 4's services block, or a part of it that starts at a service: three lines a
+    // service, up to "end" or a service at stop or past it. The last part alone may run out
+    // before "end". Version 5's lines up to stop: the services are read, the transponders kept
+    // for the model to read in file order after.
+    bool read(int version, std::size_t stop, bool last) {
+        return version == 4 ? read_version4(stop, last) : read_version5(stop);
+    }
+
+    // Where this part failed: its line (INT_MAX for a file cut off, which only the end can be)
+    // and what was wrong; no line where it did not.
+    int error_line = 0;
+    std::string error;
+    bool ended = false;  // met the services' "end" line
+    std::vector<std::pair<int, std::string_view>> transponder_lines;
+    int line_base = 0;  // the file's line number before the part's first line
+
+    Lines lines_;
+    ModelVector<Service> services_;
+    ModelVector<std::uint64_t> keys_;
+    ChannelModel own_;
+    ChannelModel& store_;
+    TextIndex providers_;
+    std::uint32_t text_base = 0;   // where the part's names begin in the model's store
+    std::uint32_t extra_base = 0;  // where its side records begin in the model's
+
+private:
+    bool read_version4(std::size_t stop, bool last);
+    bool read_version5(std::size_t stop);
+    bool fail(int line, std::string what) {
+        error_line = line;
+        error = std::move(what);
+        return false;
+    }
+    bool cut_off(const char* message) { return fail(INT_MAX, message); }
+    bool service_line(std::string_view text, int line, Service& service, std::uint64_t& key);
+    void service_items(std::string_view items, Service& service);
+    std::uint32_t side_text(std::string_view text, bool share);
+    void finish_service(const Service& service, std::uint64_t key) {
+        services_.push_back(service);
+        keys_.push_back(key);
+    }
+
+    std::string last_rest_;
+    std::uint32_t last_rest_index_ = no_value;
+    std::string rest_;
+};
+
+constexpr const char* services_cut_off = "ends inside its services, before their end line: it is cut off.";
+
+std::uint32_t ServiceReader::side_text(std::string_view text, bool share) {
+    if (share) {
+        const auto found = providers_.find(text);
+        if (found != providers_.end()) return found->second;
+    }
+    const auto index = static_cast<std::uint32_t>(store_.side_texts.size());
+    store_.side_texts.push_back(share ? store_.store_kept(text, true) : store_.store(text));
+    if (share) providers_.emplace(std::string(text), index);
+    return index;
+}
+
+// sid:ns:tsid:onid:type:number[:source_id]; enigma2 needs the first six.
+bool ServiceReader::service_line(std::string_view text, int line, Service& service, std::uint64_t& key) {
+    std::array<std::string_view, 7> parts;
+    const std::size_t count = split(text, ':', parts);
+    if (count < 6 || count > parts.size()) return fail(line, "the service line does not parse");
+    const auto sid = parse_hex(parts[0], 0xFFFF);
+    if (!sid) return fail(line, "the service id is not a 16-bit hexadecimal number");
+    if (const char* wrong = parse_key(std::span(parts).subspan<1, 3>(), key)) return fail(line, wrong);
+    const auto type = parse_decimal(parts[4]);
+    if (!type || *type < 0 || *type > 0xFFFF) return fail(line, "the service type is not a number");
+    if (!parse_decimal(parts[5])) return fail(line, "the service line does not parse");
+    service.service_id = *sid;
+    service.service_type = static_cast<std::uint32_t>(*type);
+    if (count == 7) {
+        const auto source = parse_hex(parts[6], 0xFFFF);
+        if (!source) return fail(line, "the source id is not a hexadecimal number");
+        store_.set_service_value(service, Field::source_id, *source);
+    }
+    return true;
+}
+
+// The items of a service's third line (version 5: the rest of its line), "X:value" at commas.
+void ServiceReader::service_items(std::string_view items, Service& service) {
+    // The very first lamedbs held the provider alone.
+    if (items.size() >= 2 && items[1] != ':') {
+        store_.set_service_value(service, Field::provider, side_text(items, true));
+        return;
+    }
+    std::uint32_t cache[6] = {no_value, no_value, no_value, no_value, no_value, no_value};
+    rest_.clear();
+    // Kept as written, but for control codes, which would break the line they are written back into.
+    const auto keep = [&](std::string_view item) {
+        if (!rest_.empty()) rest_ += ',';
+        for (char c : item)
+            if (static_cast<unsigned char>(c) >= 0x20) rest_ += c;
+    };
+    // A cache item as lamedb5 writes it: the index in two digits, the value in unpadded hex.
+    const auto keep_cache = [&](std::string_view letter, std::int64_t index, std::uint32_t value) {
+        if (!rest_.empty()) rest_ += ',';
+        rest_ += letter;
+        if (index >= 0) {
+            rest_ += static_cast<char>('0' + index / 10);
+            rest_ += static_cast<char>('0' + index % 10);
+        }
+        char digits[8];
+        int count = 0;
+        do {
+            digits[count++] = "0123456789abcdef"[value & 15];
+            value >>= 4;
+        } while (value != 0);
+        while (count > 0) rest_ += digits[--count];
+    };
+    while (!items.empty()) {
+        const std::size_t comma = find_plain(items, ',');
+        const std::string_view item = items.substr(0, comma);
+        items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
+        // enigma2 stops at the first item that is no "X:".
+        if (item.size() < 2 || item[1] != ':') break;
+        const std::string_view value = item.substr(2);
+        switch (item[0]) {
+        case 'p':
+            if (!value.empty()) store_.set_service_value(service, Field::provider, side_text(value, true));
+            break;
+        case 'f':
+            if (const auto flags = parse_hex(value, UINT32_MAX)) store_.set_service_value(service, Field::service_flags, *flags);
+            else keep(item);
+            break;
+        case 'c': {
+            // The index is two decimal digits, a sign no part of it.
+            const bool digits = value.size() >= 2 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' && value[1] <= '9';
+            const auto index = digits ? parse_decimal(value.substr(0, 2)) : std::nullopt;
+            const auto number = index ? parse_hex(value.substr(2), UINT32_MAX) : std::nullopt;
+            if (!number) {
+                keep(item);
+            } else if (*index < 6) {
+                cache[*index] = *number;
+            } else {
+                keep_cache("c:", *index, *number);
+            }
+            break;
+        }
+        case 'C':
+            if (const auto ca = parse_hex(value, UINT32_MAX)) keep_cache("C:", -1, *ca);
+            else keep(item);
+            break;
+        default:
+            keep(item);
+        }
+    }
+    if (cache[0] != no_value) store_.set_service_value(service, Field::video_pid, cache[0]);
+    if (cache[1] != no_value || cache[4] != no_value)
+        store_.set_service_value(service, Field::audio_pid, cache[1] != no_value ? cache[1] : cache[4]);
+    if (cache[2] != no_value) store_.set_service_value(service, Field::teletext_pid, cache[2]);
+    if (cache[3] != no_value) store_.set_service_value(service, Field::pcr_pid, cache[3]);
+    if (cache[4] != no_value) store_.set_service_value(service, Field::ac3_pid, cache[4]);
+    if (cache[5] != no_value) {
+        if (const auto type = model_code(Enigma2Table::video_type, cache[5])) {
+            store_.set_service_value(service, Field::video_type, *type);
+        } else {
+            // A video type zapit cannot name still goes back into enigma2's cache.
+            std::string others = std::move(rest_);
+            rest_.clear();
+            keep_cache("c:", 5, cache[5]);
+            if (!others.empty()) rest_ += ',' + others;
+        }
+    }
+    if (rest_.empty()) return;
+    // Neighbouring services often carry the same CA ids; they share one text.
+    if (last_rest_index_ == no_value || rest_ != last_rest_) {
+        last_rest_index_ = side_text(rest_, false);
+        last_rest_ = rest_;
+    }
+    store_.set_service_value(service, Field::cache_rest, last_rest_index_);
+}
+
+bool ServiceReader::read_version4(std::size_t stop, bool last) {
+    Lines& lines = lines_;
+    std::string_view text;
+    for (;;) {
+        if (lines.at() >= stop) return true;
+        if (!lines.next(text)) return last ? cut_off(services_cut_off) : true;
+        if (text == "end") {
+            ended = true;
+            return true;
+        }
+        Service service;
+        std::uint64_t key;
+        if (!service_line(text, lines.number(), service, key)) return false;
+        if (!lines.next(text)) return cut_off(services_cut_off);
+        service.name = store_.store_kept(text, true);
+        if (!lines.next(text)) return cut_off(services_cut_off);
+        service_items(text, service);
+        finish_service(service, key);
+    }
+}
+
+bool ServiceReader::read_version5(std::size_t stop) {
+    Lines& lines = lines_;
+    std::string_view text;
+    while (lines.at() < stop && lines.next(text)) {
+        if (text.size() < 2 || text[1] != ':' || (text[0] != 't' && text[0] != 's')) continue;
+        const int line = lines.number();
+        if (!lines.terminated()) return cut_off("ends inside a line: it is cut off.");
+        if (text[0] == 't') {
+            transponder_lines.emplace_back(line, text);
+            continue;
+        }
+        const std::size_t comma = text.find(',');
+        if (comma == std::string_view::npos) return fail(line, "the line does not parse");
+        Service service;
+        std::uint64_t key;
+        if (!service_line(text.substr(2, comma - 2), line, service, key)) return false;
+        // The name runs to the next quote: quotes in names are not escaped, so one ends it.
+        std::string_view tail = text.substr(comma + 1);
+        if (tail.empty() || tail.front() != '"') return fail(line, "the service name is not quoted");
+        const std::size_t close = tail.find('"', 1);
+        if (close == std::string_view::npos) return fail(line, "the service name is not closed");
+        service.name = store_.store_kept(tail.substr(1, close - 1), true);
+        tail.remove_prefix(close + 1);
+        if (!tail.empty() && tail.front() == ',') tail.remove_prefix(1);
+        service_items(tail, service);
+        finish_service(service, key);
+    }
+    return true;
+}
+
+// Runs work(k) for every k below count on as many threads as there are processors, this one
+// among them, where the system gives them; what a part throws is thrown here once all ended.
+void run_parts(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::vector<std::exception_ptr> thrown(count);
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min(count, processors);
+    // Worker w takes parts w, w + workers, ...
+    const auto share = [&](std::size_t w, std::size_t step) {
+        for (std::size_t k = w; k < count; k += step) {
+            try {
+                work(k);
+            } catch (...) {
+                thrown[k] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    for (; started < workers; ++started) {
+        try {
+            threads.emplace_back(share, started, workers);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had
+        }
+    }
+    for (std::size_t w = started; w < workers; ++w) share(w, workers);  // the shares no thread took
+    share(0, workers);
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& exception : thrown)
+        if (exception) std::rethrow_exception(exception);
+}
+
+// A line as version 4 gives a service's first one: six or seven fields of hexadecimal digits
+// (the decimals among them) at colons.
+bool looks_like_service_line(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t fields = 1;
+    bool empty_field = true;
+    for (const char c : line) {
+        if (c == ':') {
+            if (empty_field) return false;
+            ++fields;
+            empty_field = true;
+        } else if (hex_digit(c) >= 0 || c == '-') {
+            empty_field = false;
+        } else {
+            return false;
+        }
+    }
+    return !empty_field && (fields == 6 || fields == 7);
+}
+
+// Where the parts of bytes begin: the first at 0, the others at a line start near an even
+// share of the bytes each; for version 4, a line that looks like a service's first line, as
+// do the lines three and six on. That is a guess, which the reading proves: the part before
+// must end just there. One part for small files and one processor; parts of part_size where
+// one is given.
+std::vector<std::size_t> part_starts(std::string_view bytes, int version, std::size_t part_size) {
+    constexpr std::size_t least_part = std::size_t{2} << 20;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count =
+        part_size != 0 ? (bytes.size() + part_size - 1) / part_size
+                       : std::min({processors, std::size_t{8}, std::max<std::size_t>(1, bytes.size() / least_part)});
+    std::vector<std::size_t> starts{0};
+    const auto line_after = [&](std::size_t at) {
+        const std::size_t end = bytes.find('\n', at);
+        return end == std::string_view::npos ? bytes.size() : end + 1;
+    };
+    const auto line_at = [&](std::size_t at) { return bytes.substr(at, line_after(at) - at); };
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::size_t mark = part_size != 0 ? part_size * k : bytes.size() / count * k;
+        std::size_t at = line_after(mark - 1);
+        if (version == 4) {
+            // A service's three lines, three times over, from one of the next lines.
+            constexpr int tries = 12;
+            bool found = false;
+            for (int t = 0; t < tries && at < bytes.size() && !found; ++t) {
+                found = true;
+                std::size_t record = at;
+                for (int r = 0; r < 3 && found; ++r) {
+                    found = record < bytes.size() && looks_like_service_line(line_at(record));
+                    record = line_after(line_after(line_after(record)));
+                }
+                if (!found) at = line_after(at);
+            }
+            if (!found) continue;
+        }
+        if (at >= bytes.size() || at <= starts.back()) continue;
+        starts.push_back(at);
+    }
+    return starts;
+}
+
 class LamedbReader {
 public:
     LamedbReader(std::string_view file_name, const ScanFileNames& names, ChannelModel& model, ReceiverCounts& counts,
-                 std::string& error)
-        : file_name_(file_name), names_(names), model_(model), counts_(counts), error_(error) {}
+                 std::string& error, std::size_t part_size)
+        : file_name_(file_name), names_(names), model_(model), counts_(counts), error_(error), part_size_(part_size) {}
 
     bool read(std::string_view bytes, const FileView* view);
 
@@ -149,18 +516,14 @@ private:
         return false;
     }
 
-    bool read_version4(Lines& lines);
-    bool read_version5(Lines& lines);
-    // namespace:tsid:onid, enigma2's key of a transponder.
-    bool key_of(std::span<const std::string_view, 3> ids, int line, std::uint64_t& key);
+    bool read_transponders(Lines& lines);
+    bool read_services(std::string_view bytes, int first_line, int version, const FileView* view);
     bool transponder_key_line(std::string_view text, int line, std::uint64_t& key);
+    bool transponder_line(std::string_view text, int line);
     bool transponder_data(std::string_view data, int line, std::uint64_t key);
     bool transponder_options(std::string_view options, int line);
-    bool service_line(std::string_view text, int line, Service& service, std::uint64_t& key);
-    void service_items(std::string_view items, Service& service);
-    void finish_service(Service& service, std::uint64_t key);
     std::uint32_t network_for(NetworkKind kind, int position, std::uint32_t frequency);
-    std::uint32_t side_text(std::string_view text, bool share);
+    void join(ServiceReader& part);
     void place();
 
     std::string_view file_name_;
@@ -168,6 +531,7 @@ private:
     ChannelModel& model_;
     ReceiverCounts& counts_;
     std::string& error_;
+    std::size_t part_size_;
 
     std::size_t first_network_ = 0;
     std::uint32_t networks_ = 0;
@@ -179,17 +543,7 @@ private:
 
     ModelVector<Transponder> transponders_;
     ModelVector<ReadTransponder> transponder_keys_;
-    ModelVector<Service> services_;
-    ModelVector<std::uint64_t> service_keys_;
-
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> providers_;
-    std::string last_rest_;
-    std::uint32_t last_rest_index_ = no_value;
-    std::string rest_;
+    std::vector<std::unique_ptr<ServiceReader>> parts_;  // those the reading reached, in file order
 };
 
 std::uint32_t LamedbReader::network_for(NetworkKind kind, int position, std::uint32_t frequency) {
@@ -231,34 +585,21 @@ std::uint32_t LamedbReader::network_for(NetworkKind kind, int position, std::uin
     return networks_++;
 }
 
-std::uint32_t LamedbReader::side_text(std::string_view text, bool share) {
-    if (share) {
-        const auto found = providers_.find(text);
-        if (found != providers_.end()) return found->second;
-    }
-    const auto index = static_cast<std::uint32_t>(model_.side_texts.size());
-    model_.side_texts.push_back(share ? model_.store_kept(text, true) : model_.store(text));
-    if (share) providers_.emplace(std::string(text), index);
-    return index;
-}
-
-bool LamedbReader::key_of(std::span<const std::string_view, 3> ids, int line, std::uint64_t& key) {
-    const auto name_space = parse_hex(ids[0], UINT32_MAX);
-    const auto tsid = parse_hex(ids[1], 0xFFFF);
-    const auto onid = parse_hex(ids[2], 0xFFFF);
-    if (!name_space) return fail(line, "the namespace is not a 32-bit hexadecimal number");
-    if (!tsid) return fail(line, "the tsid is not a 16-bit hexadecimal number");
-    if (!onid) return fail(line, "the onid is not a 16-bit hexadecimal number");
-    key = transponder_key(*name_space, *tsid, *onid);
-    return true;
-}
-
 bool LamedbReader::transponder_key_line(std::string_view text, int line, std::uint64_t& key) {
     std::array<std::string_view, 3> parts;
     if (split(text, ':', parts) != 3) return fail(line, "the transponder line does not parse");
-    return key_of(parts, line, key);
+    if (const char* wrong = parse_key(parts, key)) return fail(line, wrong);
+    return true;
 }
 
+// Version 5's t: line: the key, a comma, the data.
+bool LamedbReader::transponder_line(std::string_view text, int line) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return fail(line, "the line does not parse");
+    std::uint64_t key;
+    return transponder_key_line(text.substr(2, comma - 2), line, key) &&
+           transponder_data(text.substr(comma + 1), line, key);
+}
 // The line after the key: s, c, t or a, a separator (a space in version 4, a colon in 5), the
 // colon-separated decimals.
 bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64_t key) {
@@ -425,195 +766,112 @@ bool LamedbReader::transponder_options(std::string_view options, int line) {
     return true;
 }
 
-// sid:ns:tsid:onid:type:number[:source_id]; enigma2 needs the first six.
-bool LamedbReader::service_line(std::string_view text, int line, Service& service, std::uint64_t& key) {
-    std::array<std::string_view, 7> parts;
-    const std::size_t count = split(text, ':', parts);
-    if (count < 6 || count > parts.size()) return fail(line, "the service line does not parse");
-    const auto sid = parse_hex(parts[0], 0xFFFF);
-    if (!sid) return fail(line, "the service id is not a 16-bit hexadecimal number");
-    if (!key_of(std::span(parts).subspan<1, 3>(), line, key)) return false;
-    const auto type = parse_decimal(parts[4]);
-    if (!type || *type < 0 || *type > 0xFFFF) return fail(line, "the service type is not a number");
-    if (!parse_decimal(parts[5])) return fail(line, "the service line does not parse");
-    service.service_id = *sid;
-    service.service_type = static_cast<std::uint32_t>(*type);
-    if (count == 7) {
-        const auto source = parse_hex(parts[6], 0xFFFF);
-        if (!source) return fail(line, "the source id is not a hexadecimal number");
-        model_.set_service_value(service, Field::source_id, *source);
-    }
-    return true;
-}
 
-// The items of a service's third line (version 5: the rest of its line), "X:value" at commas.
-void LamedbReader::service_items(std::string_view items, Service& service) {
-    // The very first lamedbs held the provider alone.
-    if (items.size() >= 2 && items[1] != ':') {
-        model_.set_service_value(service, Field::provider, side_text(items, true));
-        return;
-    }
-    std::uint32_t cache[6] = {no_value, no_value, no_value, no_value, no_value, no_value};
-    rest_.clear();
-    // Kept as written, but for control codes, which would break the line they are written back into.
-    const auto keep = [&](std::string_view item) {
-        if (!rest_.empty()) rest_ += ',';
-        for (char c : item)
-            if (static_cast<unsigned char>(c) >= 0x20) rest_ += c;
-    };
-    // A cache item as lamedb5 writes it: the index in two digits, the value in unpadded hex.
-    const auto keep_cache = [&](std::string_view letter, std::int64_t index, std::uint32_t value) {
-        if (!rest_.empty()) rest_ += ',';
-        rest_ += letter;
-        if (index >= 0) {
-            rest_ += static_cast<char>('0' + index / 10);
-            rest_ += static_cast<char>('0' + index % 10);
-        }
-        char digits[8];
-        int count = 0;
-        do {
-            digits[count++] = "0123456789abcdef"[value & 15];
-            value >>= 4;
-        } while (value != 0);
-        while (count > 0) rest_ += digits[--count];
-    };
-    while (!items.empty()) {
-        const std::size_t comma = find_plain(items, ',');
-        const std::string_view item = items.substr(0, comma);
-        items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
-        // enigma2 stops at the first item that is no "X:".
-        if (item.size() < 2 || item[1] != ':') break;
-        const std::string_view value = item.substr(2);
-        switch (item[0]) {
-        case 'p':
-            if (!value.empty()) model_.set_service_value(service, Field::provider, side_text(value, true));
-            break;
-        case 'f':
-            if (const auto flags = parse_hex(value, UINT32_MAX)) model_.set_service_value(service, Field::service_flags, *flags);
-            else keep(item);
-            break;
-        case 'c': {
-            // The index is two decimal digits, a sign no part of it.
-            const bool digits = value.size() >= 2 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' && value[1] <= '9';
-            const auto index = digits ? parse_decimal(value.substr(0, 2)) : std::nullopt;
-            const auto number = index ? parse_hex(value.substr(2), UINT32_MAX) : std::nullopt;
-            if (!number) {
-                keep(item);
-            } else if (*index < 6) {
-                cache[*index] = *number;
-            } else {
-                keep_cache("c:", *index, *number);
-            }
-            break;
-        }
-        case 'C':
-            if (const auto ca = parse_hex(value, UINT32_MAX)) keep_cache("C:", -1, *ca);
-            else keep(item);
-            break;
-        default:
-            keep(item);
-        }
-    }
-    if (cache[0] != no_value) model_.set_service_value(service, Field::video_pid, cache[0]);
-    if (cache[1] != no_value || cache[4] != no_value)
-        model_.set_service_value(service, Field::audio_pid, cache[1] != no_value ? cache[1] : cache[4]);
-    if (cache[2] != no_value) model_.set_service_value(service, Field::teletext_pid, cache[2]);
-    if (cache[3] != no_value) model_.set_service_value(service, Field::pcr_pid, cache[3]);
-    if (cache[4] != no_value) model_.set_service_value(service, Field::ac3_pid, cache[4]);
-    if (cache[5] != no_value) {
-        if (const auto type = model_code(Enigma2Table::video_type, cache[5])) {
-            model_.set_service_value(service, Field::video_type, *type);
-        } else {
-            // A video type zapit cannot name still goes back into enigma2's cache.
-            std::string others = std::move(rest_);
-            rest_.clear();
-            keep_cache("c:", 5, cache[5]);
-            if (!others.empty()) rest_ += ',' + others;
-        }
-    }
-    if (rest_.empty()) return;
-    // Neighbouring services often carry the same CA ids; they share one text.
-    if (last_rest_index_ == no_value || rest_ != last_rest_) {
-        last_rest_index_ = side_text(rest_, false);
-        last_rest_ = rest_;
-    }
-    model_.set_service_value(service, Field::cache_rest, last_rest_index_);
-}
-
-void LamedbReader::finish_service(Service& service, std::uint64_t key) {
-    services_.push_back(service);
-    service_keys_.push_back(key);
-}
-
-bool LamedbReader::read_version4(Lines& lines) {
+bool LamedbReader::read_transponders(Lines& lines) {
     std::string_view text;
-    const auto cut_off = [&](const char* where) {
-        return fail_plain(format_text("ends inside its %s, before their end line: it is cut off.", where).c_str());
+    const auto cut_off = [&]() {
+        return fail_plain("ends inside its transponders, before their end line: it is cut off.");
     };
     for (;;) {
-        if (!lines.next(text)) return cut_off("transponders");
+        if (!lines.next(text)) return cut_off();
         if (text == "transponders") break;
     }
     for (;;) {
-        if (!lines.next(text)) return cut_off("transponders");
+        if (!lines.next(text)) return cut_off();
         if (text == "end") break;
         std::uint64_t key;
         if (!transponder_key_line(text, lines.number(), key)) return false;
-        if (!lines.next(text)) return cut_off("transponders");
+        if (!lines.next(text)) return cut_off();
         if (!transponder_data(text, lines.number(), key)) return false;
-        if (!lines.next(text)) return cut_off("transponders");
+        if (!lines.next(text)) return cut_off();
         if (text != "/") return fail(lines.number(), "the transponder is not closed by \"/\"");
     }
-    if (!lines.next(text)) return cut_off("services");
+    if (!lines.next(text)) return fail_plain(services_cut_off);
     if (text != "services") return fail(lines.number(), "\"services\" was expected");
-    for (;;) {
-        if (!lines.next(text)) return cut_off("services");
-        if (text == "end") break;
-        Service service;
-        std::uint64_t key;
-        if (!service_line(text, lines.number(), service, key)) return false;
-        if (!lines.next(text)) return cut_off("services");
-        service.name = model_.store_kept(text, true);
-        if (!lines.next(text)) return cut_off("services");
-        service_items(text, service);
-        finish_service(service, key);
-    }
     return true;
 }
 
-bool LamedbReader::read_version5(Lines& lines) {
-    std::string_view text;
-    while (lines.next(text)) {
-        if (text.size() < 2 || text[1] != ':' || (text[0] != 't' && text[0] != 's')) continue;
-        const int line = lines.number();
-        if (!lines.terminated()) return fail_plain("ends inside a line: it is cut off.");
-        const std::size_t comma = text.find(',');
-        if (comma == std::string_view::npos) return fail(line, "the line does not parse");
-        const std::string_view head = text.substr(2, comma - 2);
-        std::string_view tail = text.substr(comma + 1);
-        if (text[0] == 't') {
-            std::uint64_t key;
-            if (!transponder_key_line(head, line, key) || !transponder_data(tail, line, key)) return false;
-            continue;
+// The services (version 5: every line) from bytes on, whose first line is first_line; in parts
+// side by side where the file is large, then joined as if read one after the other: what a
+// part after the services' end reads is dropped, the first error in the file is the one told.
+bool LamedbReader::read_services(std::string_view bytes, int first_line, int version, const FileView* view) {
+    const std::vector<std::size_t> starts = part_starts(bytes, version, part_size_);
+    const std::size_t count = starts.size();
+    const auto stop_of = [&](std::size_t k) { return k + 1 < count ? starts[k + 1] - starts[k] : std::string_view::npos; };
+    std::vector<std::unique_ptr<ServiceReader>> parts;
+    for (std::size_t k = 0; k < count; ++k)
+        parts.push_back(std::make_unique<ServiceReader>(model_, bytes.substr(starts[k]), view,
+                                                        std::min(stop_of(k), bytes.size() - starts[k]), bytes.size(), k > 0));
+    run_parts(count, [&](std::size_t k) { parts[k]->read(version, stop_of(k), k + 1 == count); });
+
+    // The parts in file order, up to the one that met the end, failed, or did not end just
+    // where the next begins: that one was started on a guess that proved wrong, and the part
+    // before reads on to the end here.
+    int line_base = first_line - 1;
+    std::size_t reached = 0;
+    const ServiceReader* failed = nullptr;
+    while (reached < count) {
+        ServiceReader& part = *parts[reached++];
+        part.line_base = line_base;
+        if (reached < count && part.error_line == 0 && !part.ended) {
+            if (part.lines_.at() == stop_of(reached - 1)) {
+                line_base += part.lines_.number();
+                continue;
+            }
+            part.read(version, std::string_view::npos, true);
         }
-        Service service;
-        std::uint64_t key;
-        if (!service_line(head, line, service, key)) return false;
-        // The name runs to the next quote: quotes in names are not escaped, so one ends it.
-        if (tail.empty() || tail.front() != '"') return fail(line, "the service name is not quoted");
-        const std::size_t close = tail.find('"', 1);
-        if (close == std::string_view::npos) return fail(line, "the service name is not closed");
-        service.name = model_.store_kept(tail.substr(1, close - 1), true);
-        tail.remove_prefix(close + 1);
-        if (!tail.empty() && tail.front() == ',') tail.remove_prefix(1);
-        service_items(tail, service);
-        finish_service(service, key);
+        if (part.error_line != 0) failed = &part;
+        break;
     }
+    const auto line_in_file = [](const ServiceReader& part, int line) {
+        return line == INT_MAX ? INT_MAX : part.line_base + line;
+    };
+    // Version 5's transponders, in file order: a part that failed kept none after its error.
+    for (std::size_t k = 0; k < reached; ++k)
+        for (const auto& [line, text] : parts[k]->transponder_lines)
+            if (!transponder_line(text, line_in_file(*parts[k], line))) return false;
+    if (failed) {
+        const int line = line_in_file(*failed, failed->error_line);
+        return line == INT_MAX ? fail_plain(failed->error.c_str()) : fail(line, failed->error.c_str());
+    }
+    parts.resize(reached);
+    parts_ = std::move(parts);
+    for (std::size_t k = 1; k < parts_.size(); ++k) join(*parts_[k]);
     return true;
 }
 
-// The networks' transponders and the transponders' services made contiguous, each in the
-// order the file gives them, by counting sorts over the read arrays.
+// A later part's names, side texts and side records into the model's store, after what is
+// there; its services are moved on to them as they are placed.
+void LamedbReader::join(ServiceReader& part) {
+    ChannelModel& own = part.own_;
+    if (model_.text.size() + own.text.size() > UINT32_MAX) throw std::length_error("too many names");
+    part.text_base = static_cast<std::uint32_t>(model_.text.size());
+    model_.text.insert(model_.text.end(), own.text.begin(), own.text.end());
+    ModelVector<char>().swap(own.text);
+
+    // A provider the model holds already is shared, as one reader would have shared it.
+    TextIndex& providers = parts_.front()->providers_;
+    std::vector<std::uint32_t> moved(own.side_texts.size(), no_value);
+    for (const auto& [text, index] : part.providers_)
+        if (const auto found = providers.find(text); found != providers.end()) moved[index] = found->second;
+    for (std::size_t i = 0; i < own.side_texts.size(); ++i) {
+        if (moved[i] != no_value) continue;
+        moved[i] = static_cast<std::uint32_t>(model_.side_texts.size());
+        model_.side_texts.push_back({own.side_texts[i].offset + part.text_base, own.side_texts[i].length});
+    }
+    for (auto& [text, index] : part.providers_) providers.try_emplace(text, moved[index]);
+
+    part.extra_base = static_cast<std::uint32_t>(model_.extras.size());
+    model_.extras.reserve(model_.extras.size() + own.extras.size());
+    constexpr std::size_t provider = index_in_level(Field::provider) - 2;
+    constexpr std::size_t cache_rest = index_in_level(Field::cache_rest) - 2;
+    for (ServiceExtra extra : own.extras) {
+        for (const std::size_t at : {provider, cache_rest})
+            if (extra.values[at] != no_value) extra.values[at] = moved[extra.values[at]];
+        model_.extras.push_back(extra);
+    }
+    ModelVector<ServiceExtra>().swap(own.extras);
+}
 void LamedbReader::place() {
     const std::size_t count = transponders_.size();
     std::size_t slots_size = 16;
@@ -657,10 +915,13 @@ void LamedbReader::place() {
         if (final_place[t] == 0) final_place[t] = per_network[transponder_keys_[t].network]++;
 
     // Each service's transponder in its final place; services of none are left out.
-    ModelVector<std::uint32_t> service_place(services_.size());
+    std::size_t service_count = 0;
+    for (const auto& part : parts_) service_count += part->services_.size();
+    ModelVector<std::uint32_t> service_place(service_count);
     std::vector<std::uint32_t> per_transponder(kept + 1, 0);
-    for (std::size_t s = 0; s < services_.size(); ++s) {
-        const std::uint64_t key = service_keys_[s];
+    std::size_t s = 0;
+    for (const auto& part : parts_)
+        for (const std::uint64_t key : part->keys_) {
         std::size_t slot = slot_of(key);
         std::uint32_t found = UINT32_MAX;
         while (slots[slot] != 0) {
@@ -673,11 +934,11 @@ void LamedbReader::place() {
         if (found == UINT32_MAX) ++counts_.services_without_transponder;
         // An ATSC transponder's services go with it, counted there.
         const std::uint32_t at = found == UINT32_MAX ? UINT32_MAX : final_place[found];
-        service_place[s] = at;
+        service_place[s++] = at;
         if (at != UINT32_MAX) ++per_transponder[at + 1];
     }
     ModelVector<std::uint32_t>().swap(slots);
-    ModelVector<std::uint64_t>().swap(service_keys_);
+    for (const auto& part : parts_) ModelVector<std::uint64_t>().swap(part->keys_);
 
     model_.transponders.resize(first_transponder + kept);
     for (std::size_t t = 0; t < count; ++t)
@@ -691,8 +952,17 @@ void LamedbReader::place() {
         per_transponder[t + 1] += per_transponder[t];
     }
     model_.services.resize(first_service + per_transponder[kept]);
-    for (std::size_t s = 0; s < services_.size(); ++s)
-        if (service_place[s] != UINT32_MAX) model_.services[first_service + per_transponder[service_place[s]]++] = services_[s];
+    s = 0;
+    for (const auto& part : parts_) {
+        for (Service service : part->services_) {
+            const std::uint32_t at = service_place[s++];
+            if (at == UINT32_MAX) continue;
+            service.name.offset += part->text_base;
+            if (service.extra != no_extra) service.extra += part->extra_base;
+            model_.services[first_service + per_transponder[at]++] = service;
+        }
+        ModelVector<Service>().swap(part->services_);
+    }
 
     // enigma2 holds one service of a reference: of a transponder's services with one id the first stays.
     std::vector<std::uint64_t> seen(std::size_t{1} << 10, 0);
@@ -729,13 +999,6 @@ bool LamedbReader::read(std::string_view bytes, const FileView* view) {
         }
         return fail_plain("is no lamedb: its first line is not \"eDVB services /4/\" or \"eDVB services /5/\".");
     }
-    // Room for about what the file holds, so that the arrays need not move while they fill.
-    const std::size_t services = bytes.size() / 64;
-    services_.reserve(services);
-    service_keys_.reserve(services);
-    model_.text.reserve(model_.text.size() + bytes.size() / 5);
-    model_.extras.reserve(model_.extras.size() + services);
-    model_.side_texts.reserve(model_.side_texts.size() + services / 2);
     // Version 4 holds its transponders in a block of their own, three lines of at least 24
     // bytes each: room for as many as it can hold, since growing copies them all each time.
     if (*version == 4) {
@@ -753,7 +1016,8 @@ bool LamedbReader::read(std::string_view bytes, const FileView* view) {
     Lines lines(bytes, view);
     std::string_view first;
     lines.next(first);
-    if (!(*version == 4 ? read_version4(lines) : read_version5(lines))) return false;
+    if (*version == 4 && !read_transponders(lines)) return false;
+    if (!read_services(bytes.substr(lines.at()), lines.number() + 1, *version, view)) return false;
     place();
     return true;
 }
@@ -769,8 +1033,8 @@ std::optional<int> lamedb_version(std::string_view bytes) {
 }
 
 bool read_lamedb(std::string_view bytes, std::string_view file_name, const ScanFileNames& names, ChannelModel& model,
-                 ReceiverCounts& counts, std::string& error, const FileView* view) {
-    LamedbReader reader(file_name, names, model, counts, error);
+                 ReceiverCounts& counts, std::string& error, const FileView* view, std::size_t part_size) {
+    LamedbReader reader(file_name, names, model, counts, error, part_size);
     return reader.read(bytes, view);
 }
 

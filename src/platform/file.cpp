@@ -555,6 +555,15 @@ void FileView::forget_before(std::size_t offset) const {
     forgotten_ = whole;
 }
 
+std::size_t FileView::forget_range(std::size_t from, std::size_t to) const {
+    constexpr std::size_t page = 4096;
+    const std::size_t first = (from + page - 1) / page * page;
+    const std::size_t last = std::min(to, size_) / page * page;
+    if (last <= first) return from;
+    os_forget(static_cast<char*>(address_) + first, last - first);
+    return last;
+}
+
 FileView::~FileView() {
     if (address_) os_unmap(address_, size_);
 }

@@ -129,6 +129,9 @@ public:
     // Lets the memory of the bytes before offset go, for a reader that has passed them:
     // they stay readable, brought in again from the system's cache should they be read.
     void forget_before(std::size_t offset) const;
+    // The same for the whole pages within [from, to), for readers of several parts at once,
+    // each letting go of its own; where the pages let go end (from, where none were).
+    std::size_t forget_range(std::size_t from, std::size_t to) const;
 
 private:
     friend class File;

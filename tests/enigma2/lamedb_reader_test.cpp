@@ -1,6 +1,7 @@
 // lamedb 4 and 5 into the channel model: every value by enigma2's tables, the order of the model, and what is refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@ struct Read {
     std::string error;
 };
 
-Read read(const std::string& bytes, const ScanFileNames& names = {}) {
+Read read(const std::string& bytes, const ScanFileNames& names = {}, std::size_t part_size = 0) {
     Read result;
-    result.ok = read_lamedb(bytes, "lamedb", names, result.model, result.counts, result.error);
+    result.ok = read_lamedb(bytes, "lamedb", names, result.model, result.counts, result.error, nullptr, part_size);
     return result;
 }
 
@@ -391,6 +392,79 @@ TEST(LamedbReader, RefusesWhatDoesNotParseNamingTheLine) {
         EXPECT_EQ(result.error.rfind("ERROR:\r\n\r\n'lamedb'", 0), 0u) << result.error;
         EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
     }
+}
+
+// A list with every kind of line a part may begin at: providers and cache items that
+// neighbours share, names that look like a service's first line (three services in a row,
+// so that a guess of where a service begins can fall on them), an empty name, a service of
+// no transponder; in version 5, a transponder after services.
+std::string many_services(int version) {
+    const char* const data[] = {"s 11836000:27500000:1:3:192:2:0", "s 10845000:22000000:0:5:-300:2:0",
+                                "c 346000:6900000:2:3:0:0:0"};
+    const char* const keys[] = {"00c00000:0441:0001", "0ce40000:0001:0002", "ffff0000:0001:0085", "00c00000:0999:0001"};
+    std::string transponders;
+    for (int t = 0; t < 3; ++t)
+        transponders += version == 4 ? std::string(keys[t]) + "\n\t" + data[t] + "\n/\n"
+                                     : "t:" + std::string(keys[t]) + "," + data[t][0] + ":" + (data[t] + 2) + "\n";
+    std::string services;
+    for (int i = 0; i < 60; ++i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "%04x", i + 1);
+        const std::string key = keys[i == 17 ? 3 : i % 3];
+        const std::string name = i >= 20 && i < 26 ? "1:2:3:4:" + std::to_string(i) + ":0" : i == 30 ? "" : "Name " + std::to_string(i);
+        const std::string items = "p:Provider " + std::to_string(i % 4) + ",c:00" + id + ",c:01" + id + (i % 5 ? ",C:0b00" : "");
+        services += version == 4 ? std::string(id) + ":" + key + ":1:0\n" + name + "\n" + items + "\n"
+                                 : "s:" + std::string(id) + ":" + key + ":1:0,\"" + name + "\"," + items + "\n";
+        if (version == 5 && i == 40) services += "t:00c00000:0442:0001,s:12188000:27500000:0:3:192:2:0\n";
+    }
+    return version == 4 ? v4(transponders, services) : "eDVB services /5/\n" + transponders + services;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A large file is read in parts side by side; wherever the parts begin, what is read, and the
+// first error of the file, are what one reading from the start gives.
+TEST(LamedbReader, PartsReadWhatOneReadingReads) {
+    const std::string four = many_services(4);
+    const std::string five = many_services(5);
+    const std::vector<std::string> lists = {
+        four,
+        five,
+        // The services' end in the middle of the file, and what follows it no lamedb.
+        replaced(four, "0020:0ce40000", "end\nnot a service\n\n0020:0ce40000"),
+        // An error late in the file, and the same text in a name's place, where it is none.
+        replaced(four, "0037:00c00000:0441:0001", "0037:00c00000:0441:000g"),
+        replaced(four, "Name 33", "003x:00c00000:0441:0001:1:0"),
+        // Cut off: no end line.
+        four.substr(0, four.find("end\nHave a lot")),
+        // Version 5: a transponder's error before a service's, and after it.
+        replaced(replaced(five, "s:0030:", "s:0030x:"), "t:00c00000:0442:0001,s:", "t:00c00000:0442:0001,x:"),
+        replaced(replaced(five, "s:0010:", "s:0010x:"), "t:00c00000:0442:0001,s:", "t:00c00000:0442:0001,x:"),
+        five.substr(0, five.size() - 1),
+    };
+    const std::vector<bool> readable = {true, true, true, false, true, false, false, false, false};
+    for (std::size_t n = 0; n < lists.size(); ++n) {
+        const std::string& list = lists[n];
+        const Read whole = read(list, {}, list.size());
+        EXPECT_EQ(whole.ok, readable[n]) << n << ": " << whole.error;
+        // Sizes that put the parts' beginnings on every kind of line, a few of them many parts.
+        for (std::size_t part_size = 8; part_size < list.size(); part_size += part_size < 400 ? 7 : 301) {
+            const Read parts = read(list, {}, part_size);
+            ASSERT_EQ(parts.ok, whole.ok) << part_size << ": " << parts.error;
+            ASSERT_EQ(parts.error, whole.error) << part_size;
+            ASSERT_EQ(dump(parts.model), dump(whole.model)) << part_size;
+            ASSERT_EQ(parts.counts.services_without_transponder, whole.counts.services_without_transponder);
+        }
+    }
+    const Read whole = read(four, {}, four.size());
+    EXPECT_EQ(whole.model.services.size(), 59u);
+    EXPECT_EQ(whole.model.side_texts.size(), 5u);  // four providers and one cache item, each once
+    EXPECT_NE(dump(whole.model).find("1:2:3:4:22:0"), std::string::npos);
+    EXPECT_NE(read(lists[3], {}, four.size()).error.find("line 176: the onid"), std::string::npos);
 }
 
 }  // namespace
