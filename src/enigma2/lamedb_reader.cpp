@@ -11,6 +11,10 @@
 #include <thread>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "enigma2/codes.h"
 #include "enigma2/enigma2.h"
 
@@ -19,6 +23,19 @@ namespace quorvel {
 namespace {
 
 constexpr std::string_view header = "eDVB services /";
+
+// The next line end from at, or none before end. Lines are a few dozen bytes: a library
+// search costs more to set up than this scan takes.
+const char* find_line_end(const char* at, const char* end) {
+#if defined(__SSE2__)
+    const __m128i line_end = _mm_set1_epi8('\n');
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end))) return at + std::countr_zero(static_cast<unsigned>(found));
+    }
+#endif
+    return static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+}
 
 // One line of the bytes at a time, without its line end; a CR before the LF is dropped,
 // though enigma2 itself would not read such a file. The bytes may be a part of the file's,
@@ -33,7 +50,7 @@ public:
     bool next(std::string_view& line) {
         if (at_ >= bytes_.size()) return false;
         const char* start = bytes_.data() + at_;
-        const auto* end = static_cast<const char*>(std::memchr(start, '\n', bytes_.size() - at_));
+        const char* end = find_line_end(start, bytes_.data() + bytes_.size());
         std::size_t length = end ? static_cast<std::size_t>(end - start) : bytes_.size() - at_;
         terminated_ = end != nullptr;
         at_ += length + (end ? 1 : 0);
@@ -201,6 +218,7 @@ public:
     TextIndex providers_;
     std::uint32_t text_base = 0;   // where the part's names begin in the model's store
     std::uint32_t extra_base = 0;  // where its side records begin in the model's
+    std::vector<std::uint32_t> moved_side_texts;  // where its side texts are in the model's
 
 private:
     bool read_version4(std::size_t stop, bool last);
@@ -523,6 +541,7 @@ private:
     bool transponder_data(std::string_view data, int line, std::uint64_t key);
     bool transponder_options(std::string_view options, int line);
     std::uint32_t network_for(NetworkKind kind, int position, std::uint32_t frequency);
+    void place_part(ServiceReader& part, std::size_t& text_size, std::size_t& extras_size);
     void join(ServiceReader& part);
     void place();
 
@@ -836,22 +855,28 @@ bool LamedbReader::read_services(std::string_view bytes, int first_line, int ver
     }
     parts.resize(reached);
     parts_ = std::move(parts);
-    for (std::size_t k = 1; k < parts_.size(); ++k) join(*parts_[k]);
+    std::size_t text_size = model_.text.size();
+    std::size_t extras_size = model_.extras.size();
+    for (std::size_t k = 1; k < parts_.size(); ++k) place_part(*parts_[k], text_size, extras_size);
+    model_.text.reserve(text_size);
+    model_.extras.reserve(extras_size);
     return true;
 }
 
-// A later part's names, side texts and side records into the model's store, after what is
-// there; its services are moved on to them as they are placed.
-void LamedbReader::join(ServiceReader& part) {
+// Where a later part's names and side records go in the model's store, after what is there
+// and the parts before it; its side texts moved on to their place there, and a provider the
+// model holds already shared, as one reader would have shared it.
+void LamedbReader::place_part(ServiceReader& part, std::size_t& text_size, std::size_t& extras_size) {
     ChannelModel& own = part.own_;
-    if (model_.text.size() + own.text.size() > UINT32_MAX) throw std::length_error("too many names");
-    part.text_base = static_cast<std::uint32_t>(model_.text.size());
-    model_.text.insert(model_.text.end(), own.text.begin(), own.text.end());
-    ModelVector<char>().swap(own.text);
+    if (text_size + own.text.size() > UINT32_MAX) throw std::length_error("too many names");
+    part.text_base = static_cast<std::uint32_t>(text_size);
+    part.extra_base = static_cast<std::uint32_t>(extras_size);
+    text_size += own.text.size();
+    extras_size += own.extras.size();
 
-    // A provider the model holds already is shared, as one reader would have shared it.
     TextIndex& providers = parts_.front()->providers_;
-    std::vector<std::uint32_t> moved(own.side_texts.size(), no_value);
+    std::vector<std::uint32_t>& moved = part.moved_side_texts;
+    moved.assign(own.side_texts.size(), no_value);
     for (const auto& [text, index] : part.providers_)
         if (const auto found = providers.find(text); found != providers.end()) moved[index] = found->second;
     for (std::size_t i = 0; i < own.side_texts.size(); ++i) {
@@ -860,18 +885,25 @@ void LamedbReader::join(ServiceReader& part) {
         model_.side_texts.push_back({own.side_texts[i].offset + part.text_base, own.side_texts[i].length});
     }
     for (auto& [text, index] : part.providers_) providers.try_emplace(text, moved[index]);
+}
 
-    part.extra_base = static_cast<std::uint32_t>(model_.extras.size());
-    model_.extras.reserve(model_.extras.size() + own.extras.size());
+// A later part's names and side records into the model's store, where place_part put them.
+void LamedbReader::join(ServiceReader& part) {
+    ChannelModel& own = part.own_;
+    model_.text.insert(model_.text.end(), own.text.begin(), own.text.end());
+    ModelVector<char>().swap(own.text);
     constexpr std::size_t provider = index_in_level(Field::provider) - 2;
     constexpr std::size_t cache_rest = index_in_level(Field::cache_rest) - 2;
     for (ServiceExtra extra : own.extras) {
         for (const std::size_t at : {provider, cache_rest})
-            if (extra.values[at] != no_value) extra.values[at] = moved[extra.values[at]];
+            if (extra.values[at] != no_value) extra.values[at] = part.moved_side_texts[extra.values[at]];
         model_.extras.push_back(extra);
     }
     ModelVector<ServiceExtra>().swap(own.extras);
 }
+
+// The networks' transponders and the transponders' services made contiguous, each in the
+// order the file gives them, by counting sorts over the read arrays.
 void LamedbReader::place() {
     const std::size_t count = transponders_.size();
     std::size_t slots_size = 16;
@@ -1018,7 +1050,13 @@ bool LamedbReader::read(std::string_view bytes, const FileView* view) {
     lines.next(first);
     if (*version == 4 && !read_transponders(lines)) return false;
     if (!read_services(bytes.substr(lines.at()), lines.number() + 1, *version, view)) return false;
-    place();
+    // The later parts' names and side records are copied into the model's store while the
+    // services are placed, which does not touch them.
+    run_parts(parts_.size() > 1 ? 2 : 1, [&](std::size_t k) {
+        if (k == 0) place();
+        else
+            for (std::size_t p = 1; p < parts_.size(); ++p) join(*parts_[p]);
+    });
     return true;
 }
 

@@ -121,15 +121,31 @@ inline constexpr LevelFields level_fields[] = {
     {Field::entry_service_id, Field::entry_name_space},
 };
 
-constexpr Level level_of(Field field) {
+constexpr Level find_level(Field field) {
     for (std::size_t i = 0; i < std::size(level_fields); ++i)
         if (field >= level_fields[i].first && field <= level_fields[i].last) return static_cast<Level>(i);
     return Level::network;  // the name, which every level has
 }
 
-constexpr std::size_t index_in_level(Field field) {
-    return static_cast<std::size_t>(field) - static_cast<std::size_t>(level_fields[static_cast<int>(level_of(field))].first);
-}
+// Each field's level and place in it, looked up: the writers ask with fields read from their
+// tables, a dozen times for each of a million channels.
+inline constexpr std::size_t field_count = static_cast<std::size_t>(Field::name) + 1;
+struct LevelPlace {
+    Level level;
+    std::uint8_t index;
+};
+inline constexpr std::array<LevelPlace, field_count> field_places = [] {
+    std::array<LevelPlace, field_count> places{};
+    for (std::size_t f = 0; f < field_count; ++f) {
+        const Level level = find_level(static_cast<Field>(f));
+        places[f] = {level, static_cast<std::uint8_t>(f - static_cast<std::size_t>(level_fields[static_cast<int>(level)].first))};
+    }
+    return places;
+}();
+
+constexpr Level level_of(Field field) { return field_places[static_cast<std::size_t>(field)].level; }
+
+constexpr std::size_t index_in_level(Field field) { return field_places[static_cast<std::size_t>(field)].index; }
 
 constexpr std::size_t level_size(Level level) {
     const LevelFields& range = level_fields[static_cast<int>(level)];

@@ -244,10 +244,17 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
             for (std::uint32_t s = 0; s < transponder.service_count; ++s) {
                 const std::size_t index = transponder.first_service + s;
                 const Service& service = model.services[index];
-                // Names are stored in the order they were read, which need not be this one:
-                // ask for one a few channels ahead while this one is written.
-                if (index + name_prefetch_distance < model.services.size())
-                    __builtin_prefetch(model.text.data() + model.services[index + name_prefetch_distance].name.offset);
+                // Names and side records are stored in the order they were read, which need not
+                // be this one: ask for those a few channels ahead while this one is written.
+                if (index + name_prefetch_distance < model.services.size()) {
+                    const Service& ahead = model.services[index + name_prefetch_distance];
+                    __builtin_prefetch(model.text.data() + ahead.name.offset);
+                    if (ahead.extra != no_extra) {
+                        const char* extra = reinterpret_cast<const char*>(model.extras.data() + ahead.extra);
+                        __builtin_prefetch(extra);
+                        __builtin_prefetch(extra + sizeof(ServiceExtra) - 1);
+                    }
+                }
                 if (service.extra == no_extra)
                     writer.element(service_indent, plain_service_element,
                                    [&](Field field) { return field == Field::service_id ? service.service_id
