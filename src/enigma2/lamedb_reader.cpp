@@ -50,6 +50,8 @@ public:
     bool next(std::string_view& line) {
         if (at_ >= bytes_.size()) return false;
         const char* start = bytes_.data() + at_;
+        // The bytes come from the system's cache in pages the processor does not see ahead across.
+        __builtin_prefetch(start + 1024);
         const char* end = find_line_end(start, bytes_.data() + bytes_.size());
         std::size_t length = end ? static_cast<std::size_t>(end - start) : bytes_.size() - at_;
         terminated_ = end != nullptr;
@@ -111,7 +113,7 @@ constexpr std::array<signed char, 256> hex_digits = [] {
 int hex_digit(char c) { return hex_digits[static_cast<unsigned char>(c)]; }
 
 // enigma2 reads its hexadecimal values with scanf, so any width is fine where the value fits.
-std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t largest) {
+[[gnu::always_inline]] inline std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t largest) {
     if (text.empty()) return std::nullopt;
     // Leading zeros may pad any width; past them, nine digits are beyond 32 bits.
     while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
@@ -126,7 +128,7 @@ std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t larg
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::int64_t> parse_decimal(std::string_view text) {
+[[gnu::always_inline]] inline std::optional<std::int64_t> parse_decimal(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     if (negative) text.remove_prefix(1);
     if (text.empty() || text.size() > 12) return std::nullopt;
@@ -325,14 +327,14 @@ void ServiceReader::service_items(std::string_view items, Service& service) {
         case 'c': {
             // The index is two decimal digits, a sign no part of it.
             const bool digits = value.size() >= 2 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' && value[1] <= '9';
-            const auto index = digits ? parse_decimal(value.substr(0, 2)) : std::nullopt;
-            const auto number = index ? parse_hex(value.substr(2), UINT32_MAX) : std::nullopt;
+            const int index = digits ? (value[0] - '0') * 10 + (value[1] - '0') : -1;
+            const auto number = digits ? parse_hex(value.substr(2), UINT32_MAX) : std::nullopt;
             if (!number) {
                 keep(item);
-            } else if (*index < 6) {
-                cache[*index] = *number;
+            } else if (index < 6) {
+                cache[index] = *number;
             } else {
-                keep_cache("c:", *index, *number);
+                keep_cache("c:", index, *number);
             }
             break;
         }
