@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -130,10 +131,11 @@ private:
 };
 
 // Hands a conversion's output to the file from a second thread, a block at a time, so
-// that making the next block and the system's copy of the last one into its cache go on
-// side by side. Only the second thread writes to the target until finish() returns. The
-// first megabytes go straight to the target: starting a thread and handing blocks over
-// costs more than it saves on all but large outputs.
+// that making the next blocks and the system's copy of the last ones into its cache go on
+// side by side; a few blocks wait their turn, so that a slow moment of either side does
+// not stop the other. Only the second thread writes to the target until finish() returns.
+// The first megabytes go straight to the target: starting a thread and handing blocks
+// over costs more than it saves on all but large outputs.
 class BackgroundSink : public ByteSink {
 public:
     explicit BackgroundSink(ByteSink& target) : target_(target) {}
@@ -163,7 +165,8 @@ public:
 
 private:
     static constexpr std::size_t block_size = std::size_t{256} << 10;
-    static constexpr std::size_t start_after = std::size_t{16} << 20;
+    static constexpr std::size_t blocks_waiting = 4;
+    static constexpr std::size_t start_after = std::size_t{2} << 20;
 
     void hand_over() {
         if (!thread_.joinable() && !no_thread_) {
@@ -177,10 +180,12 @@ private:
             if (!target_.write(filling_)) failed_ = true;
         } else {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !busy_; });
-            std::swap(filling_, handed_);
-            busy_ = true;
+            changed_.wait(lock, [this] { return waiting_.size() < blocks_waiting; });
+            waiting_.push_back(std::move(filling_));
             changed_.notify_all();
+            // A written block's string again, with its room.
+            filling_ = spare_.empty() ? std::string() : std::move(spare_.back());
+            if (!spare_.empty()) spare_.pop_back();
         }
         filling_.clear();
     }
@@ -188,14 +193,15 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return busy_ || done_; });
-            if (!busy_) return;  // done, and nothing left
-            lock.unlock();
-            if (!failed_ && !target_.write(handed_)) failed_ = true;
-            lock.lock();
-            handed_.clear();
-            busy_ = false;
+            changed_.wait(lock, [this] { return !waiting_.empty() || done_; });
+            if (waiting_.empty()) return;  // done, and nothing left
+            std::string block = std::move(waiting_.front());
+            waiting_.pop_front();
             changed_.notify_all();
+            lock.unlock();
+            if (!failed_ && !target_.write(block)) failed_ = true;
+            lock.lock();
+            spare_.push_back(std::move(block));
         }
     }
 
@@ -211,11 +217,11 @@ private:
 
     ByteSink& target_;
     std::size_t straight_ = 0;  // bytes written straight to the target
-    std::string filling_;  // the conversion's side
-    std::string handed_;   // the thread's side
+    std::string filling_;       // the conversion's side
+    std::deque<std::string> waiting_;  // blocks handed over, not yet written
+    std::vector<std::string> spare_;   // written blocks, for their room
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool busy_ = false;  // handed_ holds a block not yet written
     bool done_ = false;  // no block will follow
     bool no_thread_ = false;
     std::atomic<bool> failed_{false};

@@ -232,9 +232,21 @@ private:
     }
     bool cut_off(const char* message) { return fail(INT_MAX, message); }
     bool service_line(std::string_view text, int line, Service& service, std::uint64_t& key);
-    void service_items(std::string_view items, Service& service);
+    void service_items(std::string_view items);
     std::uint32_t side_text(std::string_view text, bool share);
-    void finish_service(const Service& service, std::uint64_t key) {
+    // A value of the service being read, kept aside until it is whole: its side record is
+    // made once, and only where it has one.
+    void set(Field field, std::uint32_t value) {
+        extra_.values[index_in_level(field) - 2] = value;
+        has_extra_ = true;
+    }
+    void finish_service(Service service, std::uint64_t key) {
+        if (has_extra_) {
+            service.extra = static_cast<std::uint32_t>(store_.extras.size());
+            store_.extras.push_back(extra_);
+            extra_ = ServiceExtra();
+            has_extra_ = false;
+        }
         services_.push_back(service);
         keys_.push_back(key);
     }
@@ -242,6 +254,8 @@ private:
     std::string last_rest_;
     std::uint32_t last_rest_index_ = no_value;
     std::string rest_;
+    ServiceExtra extra_;
+    bool has_extra_ = false;
 };
 
 constexpr const char* services_cut_off = "ends inside its services, before their end line: it is cut off.";
@@ -273,16 +287,16 @@ bool ServiceReader::service_line(std::string_view text, int line, Service& servi
     if (count == 7) {
         const auto source = parse_hex(parts[6], 0xFFFF);
         if (!source) return fail(line, "the source id is not a hexadecimal number");
-        store_.set_service_value(service, Field::source_id, *source);
+        set(Field::source_id, *source);
     }
     return true;
 }
 
 // The items of a service's third line (version 5: the rest of its line), "X:value" at commas.
-void ServiceReader::service_items(std::string_view items, Service& service) {
+void ServiceReader::service_items(std::string_view items) {
     // The very first lamedbs held the provider alone.
     if (items.size() >= 2 && items[1] != ':') {
-        store_.set_service_value(service, Field::provider, side_text(items, true));
+        set(Field::provider, side_text(items, true));
         return;
     }
     std::uint32_t cache[6] = {no_value, no_value, no_value, no_value, no_value, no_value};
@@ -318,10 +332,10 @@ void ServiceReader::service_items(std::string_view items, Service& service) {
         const std::string_view value = item.substr(2);
         switch (item[0]) {
         case 'p':
-            if (!value.empty()) store_.set_service_value(service, Field::provider, side_text(value, true));
+            if (!value.empty()) set(Field::provider, side_text(value, true));
             break;
         case 'f':
-            if (const auto flags = parse_hex(value, UINT32_MAX)) store_.set_service_value(service, Field::service_flags, *flags);
+            if (const auto flags = parse_hex(value, UINT32_MAX)) set(Field::service_flags, *flags);
             else keep(item);
             break;
         case 'c': {
@@ -346,15 +360,15 @@ void ServiceReader::service_items(std::string_view items, Service& service) {
             keep(item);
         }
     }
-    if (cache[0] != no_value) store_.set_service_value(service, Field::video_pid, cache[0]);
+    if (cache[0] != no_value) set(Field::video_pid, cache[0]);
     if (cache[1] != no_value || cache[4] != no_value)
-        store_.set_service_value(service, Field::audio_pid, cache[1] != no_value ? cache[1] : cache[4]);
-    if (cache[2] != no_value) store_.set_service_value(service, Field::teletext_pid, cache[2]);
-    if (cache[3] != no_value) store_.set_service_value(service, Field::pcr_pid, cache[3]);
-    if (cache[4] != no_value) store_.set_service_value(service, Field::ac3_pid, cache[4]);
+        set(Field::audio_pid, cache[1] != no_value ? cache[1] : cache[4]);
+    if (cache[2] != no_value) set(Field::teletext_pid, cache[2]);
+    if (cache[3] != no_value) set(Field::pcr_pid, cache[3]);
+    if (cache[4] != no_value) set(Field::ac3_pid, cache[4]);
     if (cache[5] != no_value) {
         if (const auto type = model_code(Enigma2Table::video_type, cache[5])) {
-            store_.set_service_value(service, Field::video_type, *type);
+            set(Field::video_type, *type);
         } else {
             // A video type zapit cannot name still goes back into enigma2's cache.
             std::string others = std::move(rest_);
@@ -369,7 +383,7 @@ void ServiceReader::service_items(std::string_view items, Service& service) {
         last_rest_index_ = side_text(rest_, false);
         last_rest_ = rest_;
     }
-    store_.set_service_value(service, Field::cache_rest, last_rest_index_);
+    set(Field::cache_rest, last_rest_index_);
 }
 
 bool ServiceReader::read_version4(std::size_t stop, bool last) {
@@ -388,7 +402,7 @@ bool ServiceReader::read_version4(std::size_t stop, bool last) {
         if (!lines.next(text)) return cut_off(services_cut_off);
         service.name = store_.store_kept(text, true);
         if (!lines.next(text)) return cut_off(services_cut_off);
-        service_items(text, service);
+        service_items(text);
         finish_service(service, key);
     }
 }
@@ -417,7 +431,7 @@ bool ServiceReader::read_version5(std::size_t stop) {
         service.name = store_.store_kept(tail.substr(1, close - 1), true);
         tail.remove_prefix(close + 1);
         if (!tail.empty() && tail.front() == ',') tail.remove_prefix(1);
-        service_items(tail, service);
+        service_items(tail);
         finish_service(service, key);
     }
     return true;
