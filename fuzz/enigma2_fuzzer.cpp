@@ -1,7 +1,8 @@
 // Fuzzes enigma2's settings on memory: any input as a lamedb (4 or 5), and after a NUL byte as a
-// userbouquet, read into the model and written again. Each lamedb written keeps to the lines
-// enigma2's reader takes and reads back with the services and transponders it was written
-// from; the bouquet files read back with every entry.
+// userbouquet, read into the model and written again. Read in small parts side by side, a
+// lamedb gives what one reading gives. Each lamedb written keeps to the lines enigma2's reader
+// takes and reads back with the services and transponders it was written from; the bouquet
+// files read back with every entry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ok = read_lamedb(lamedb, "lamedb", {}, reading.model, reading.counts, reading.error);
     FUZZ_CHECK(ok == reading.error.empty());
     if (ok) round_trip_lamedb(reading.model);
+
+    // Read in small parts side by side, the same list or the same error.
+    Reading parts;
+    const bool parts_ok = read_lamedb(lamedb, "lamedb", {}, parts.model, parts.counts, parts.error, nullptr, 8 + size % 89);
+    FUZZ_CHECK(parts_ok == ok && parts.error == reading.error);
+    if (ok) {
+        FUZZ_CHECK(parts.counts.services_without_transponder == reading.counts.services_without_transponder);
+        std::string whole_written, parts_written;
+        StringSink whole_sink(whole_written), parts_sink(parts_written);
+        ReceiverCounts unused;
+        FUZZ_CHECK(write_lamedb(reading.model, 5, whole_sink, unused) && write_lamedb(parts.model, 5, parts_sink, unused));
+        FUZZ_CHECK(whole_written == parts_written);
+    }
 
     const BouquetFileOpener open = [&](std::string_view name) -> std::optional<std::string_view> {
         if (name == "userbouquet.fuzz.tv" || name == "userbouquet.fuzz.radio" || name == "userbouquet.sub.tv")
