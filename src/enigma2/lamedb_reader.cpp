@@ -231,6 +231,7 @@ private:
         return false;
     }
     bool cut_off(const char* message) { return fail(INT_MAX, message); }
+    bool quick_service_line(std::string_view text, Service& service, std::uint64_t& key);
     bool service_line(std::string_view text, int line, Service& service, std::uint64_t& key);
     void service_items(std::string_view items);
     std::uint32_t side_text(std::string_view text, bool share);
@@ -271,8 +272,50 @@ std::uint32_t ServiceReader::side_text(std::string_view text, bool share) {
     return index;
 }
 
+// The common service line in one pass: hexadecimal ids and plain decimal numbers, nothing
+// else. False for anything unusual, which is read field by field to name what is wrong.
+bool ServiceReader::quick_service_line(std::string_view text, Service& service, std::uint64_t& key) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const auto hex = [&](std::uint32_t largest, std::uint32_t& value) {
+        std::uint64_t number = 0;
+        int significant = 0;
+        const char* start = at;
+        for (; at < end; ++at) {
+            const int digit = hex_digit(*at);
+            if (digit < 0) break;
+            if ((number != 0 || digit != 0) && ++significant > 8) return false;
+            number = number * 16 + static_cast<unsigned>(digit);
+        }
+        value = static_cast<std::uint32_t>(number);
+        return at != start && number <= largest;
+    };
+    const auto decimal = [&](std::uint64_t& value) {
+        value = 0;
+        const char* start = at;
+        for (; at < end && *at >= '0' && *at <= '9'; ++at)
+            if (at - start == 12) return false;
+            else value = value * 10 + static_cast<unsigned>(*at - '0');
+        return at != start;
+    };
+    const auto colon = [&] { return at < end && *at++ == ':'; };
+    std::uint32_t sid, name_space, tsid, onid, source;
+    std::uint64_t type, number;
+    if (!(hex(0xFFFF, sid) && colon() && hex(UINT32_MAX, name_space) && colon() && hex(0xFFFF, tsid) && colon() &&
+          hex(0xFFFF, onid) && colon() && decimal(type) && type <= 0xFFFF && colon() && decimal(number)))
+        return false;
+    const bool has_source = at != end;
+    if (has_source && !(colon() && hex(0xFFFF, source) && at == end)) return false;
+    service.service_id = sid;
+    service.service_type = static_cast<std::uint32_t>(type);
+    key = transponder_key(name_space, tsid, onid);
+    if (has_source) set(Field::source_id, source);
+    return true;
+}
+
 // sid:ns:tsid:onid:type:number[:source_id]; enigma2 needs the first six.
 bool ServiceReader::service_line(std::string_view text, int line, Service& service, std::uint64_t& key) {
+    if (quick_service_line(text, service, key)) return true;
     std::array<std::string_view, 7> parts;
     const std::size_t count = split(text, ':', parts);
     if (count < 6 || count > parts.size()) return fail(line, "the service line does not parse");
@@ -323,28 +366,58 @@ void ServiceReader::service_items(std::string_view items) {
         } while (value != 0);
         while (count > 0) rest_ += digits[--count];
     };
+    // A hexadecimal value from at to the item's end, as enigma2's scanf takes it, read in the
+    // same pass that finds the end: where the item ends, and the value where it is one.
+    const auto hex_item = [&](std::size_t at, std::optional<std::uint32_t>& value) {
+        std::uint64_t number = 0;
+        int significant = 0;
+        bool digits = false;
+        std::size_t i = at;
+        for (; i < items.size(); ++i) {
+            const int digit = hex_digit(items[i]);
+            if (digit < 0) break;
+            digits = true;
+            // Leading zeros may pad any width; past them, nine digits are beyond 32 bits.
+            if ((number == 0 && digit == 0) || ++significant > 8) continue;
+            number = number * 16 + static_cast<unsigned>(digit);
+        }
+        if (i < items.size() && items[i] != ',') {
+            value.reset();
+            const std::size_t comma = find_plain(items.substr(i), ',');
+            return comma == std::string_view::npos ? items.size() : i + comma;
+        }
+        if (digits && significant <= 8) value = static_cast<std::uint32_t>(number);
+        else value.reset();
+        return i;
+    };
     while (!items.empty()) {
-        const std::size_t comma = find_plain(items, ',');
-        const std::string_view item = items.substr(0, comma);
-        items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
         // enigma2 stops at the first item that is no "X:".
-        if (item.size() < 2 || item[1] != ':') break;
-        const std::string_view value = item.substr(2);
-        switch (item[0]) {
-        case 'p':
-            if (!value.empty()) set(Field::provider, side_text(value, true));
+        if (items.size() < 2 || items[0] == ',' || items[1] != ':') break;
+        std::optional<std::uint32_t> number;
+        std::size_t end = items.size();
+        const auto item = [&] { return items.substr(0, end); };
+        switch (items[0]) {
+        case 'p': {
+            end = std::min(items.size(), find_plain(items, ','));
+            if (end > 2) set(Field::provider, side_text(items.substr(2, end - 2), true));
             break;
+        }
         case 'f':
-            if (const auto flags = parse_hex(value, UINT32_MAX)) set(Field::service_flags, *flags);
-            else keep(item);
+            end = hex_item(2, number);
+            if (number) set(Field::service_flags, *number);
+            else keep(item());
             break;
         case 'c': {
             // The index is two decimal digits, a sign no part of it.
-            const bool digits = value.size() >= 2 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' && value[1] <= '9';
-            const int index = digits ? (value[0] - '0') * 10 + (value[1] - '0') : -1;
-            const auto number = digits ? parse_hex(value.substr(2), UINT32_MAX) : std::nullopt;
+            const bool digits = items.size() >= 4 && items[2] >= '0' && items[2] <= '9' && items[3] >= '0' && items[3] <= '9';
+            if (digits) {
+                end = hex_item(4, number);
+            } else {
+                end = std::min(items.size(), find_plain(items, ','));
+            }
+            const int index = digits ? (items[2] - '0') * 10 + (items[3] - '0') : -1;
             if (!number) {
-                keep(item);
+                keep(item());
             } else if (index < 6) {
                 cache[index] = *number;
             } else {
@@ -353,12 +426,15 @@ void ServiceReader::service_items(std::string_view items) {
             break;
         }
         case 'C':
-            if (const auto ca = parse_hex(value, UINT32_MAX)) keep_cache("C:", -1, *ca);
-            else keep(item);
+            end = hex_item(2, number);
+            if (number) keep_cache("C:", -1, *number);
+            else keep(item());
             break;
         default:
-            keep(item);
+            end = std::min(items.size(), find_plain(items, ','));
+            keep(item());
         }
+        items = end >= items.size() ? std::string_view() : items.substr(end + 1);
     }
     if (cache[0] != no_value) set(Field::video_pid, cache[0]);
     if (cache[1] != no_value || cache[4] != no_value)

@@ -353,6 +353,72 @@ TEST(LamedbReader, ReadsCrLfAndAnyHexWidth) {
     EXPECT_EQ(result.model.transponders[0].get(Field::name_space), 0xC00000u);
 }
 
+// A service's first line as enigma2's scanf reads it: hexadecimal of any width where the value
+// fits, signed decimals, an optional source id; what does not fit is refused with its line.
+TEST(LamedbReader, ServiceLinesOfAnyWidth) {
+    const std::string sat = "00c00000:0441:0001\n\ts 11836000:27500000:1:3:192:2:0\n/\n";
+    struct Case {
+        std::string line;
+        std::uint32_t service_id = 0, type = 0, source = no_value;
+        std::string error;  // empty where the line is read
+    };
+    const std::vector<Case> cases = {
+        {"283d:00c00000:0441:0001:25:0", 0x283D, 25, no_value, ""},
+        {"0000000001:000000000c00000:441:1:1:0", 1, 1, no_value, ""},
+        {"1:C00000:0441:0001:-0:-5", 1, 0, no_value, ""},
+        {"1:c00000:441:1:1:123456789012:1f", 1, 1, 0x1F, ""},
+        {"1:c00000:441:1:1:0:000000001f", 1, 1, 0x1F, ""},
+        {"10000:c00000:441:1:1:0", 0, 0, no_value, "the service id is not"},
+        {"1:100c00000:441:1:1:0", 0, 0, no_value, "the namespace is not"},
+        {"1:c00000:441:1:65536:0", 0, 0, no_value, "the service type is not"},
+        {"1:c00000:441:1:1:1234567890123", 0, 0, no_value, "the service line does not parse"},
+        {"1:c00000:441:1:1:0:1:2", 0, 0, no_value, "the service line does not parse"},
+        {"1:c00000:441:1:1:0:", 0, 0, no_value, "the source id is not"},
+        {"1:c00000:441:1:1:0:10000", 0, 0, no_value, "the source id is not"},
+        {"1:c00000::1:1:0", 0, 0, no_value, "the tsid is not"},
+    };
+    for (const Case& c : cases) {
+        const Read result = read(v4(sat, c.line + "\nName\np:P\n"));
+        if (!c.error.empty()) {
+            EXPECT_NE(result.error.find("line 8: " + c.error), std::string::npos) << c.line << ": " << result.error;
+            continue;
+        }
+        ASSERT_TRUE(result.ok) << c.line << ": " << result.error;
+        ASSERT_EQ(result.model.services.size(), 1u) << c.line;
+        const Service& service = result.model.services[0];
+        EXPECT_EQ(service.service_id, c.service_id) << c.line;
+        EXPECT_EQ(service.service_type, c.type) << c.line;
+        EXPECT_EQ(result.model.service_value(service, Field::source_id), c.source) << c.line;
+    }
+}
+
+// The items of a service: values of any width that fit, everything else kept as written,
+// up to the first item that is no "X:".
+TEST(LamedbReader, ServiceItemsAsEnigma2TakesThem) {
+    const std::string sat = "00c00000:0441:0001\n\ts 11836000:27500000:1:3:192:2:0\n/\n";
+    struct Case {
+        std::string items;
+        std::uint32_t video_pid;
+        std::string provider, kept;
+    };
+    const std::vector<Case> cases = {
+        {"p:X,c:00001f,c:01,f:xyz,c:7,C:0000000000b00,c:0012345678,c:00123456789", 0x12345678, "X",
+         "c:01,f:xyz,c:7,C:b00,c:00123456789"},
+        {"c:000001,zz,c:000002", 1, "(none)", "(none)"},
+        {"c:000001,,c:000002", 1, "(none)", "(none)"},
+        {"p:A,b,C:1", no_value, "A", "(none)"},
+        {"c:00000g,C:-1,p:,f:1", no_value, "(none)", "c:00000g,C:-1"},
+    };
+    for (const Case& c : cases) {
+        const Read result = read(v4(sat, "0001:00c00000:0441:0001:1:0\nName\n" + c.items + "\n"));
+        ASSERT_TRUE(result.ok) << c.items << ": " << result.error;
+        const Service& service = result.model.services.at(0);
+        EXPECT_EQ(result.model.service_value(service, Field::video_pid), c.video_pid) << c.items;
+        EXPECT_EQ(text(result.model, result.model.service_value(service, Field::provider)), c.provider) << c.items;
+        EXPECT_EQ(text(result.model, result.model.service_value(service, Field::cache_rest)), c.kept) << c.items;
+    }
+}
+
 TEST(LamedbReader, RefusesWhatDoesNotParseNamingTheLine) {
     const std::string sat = "00c00000:0441:0001\n\ts 11836000:27500000:1:3:192:2:0\n/\n";
     struct Case {
