@@ -192,7 +192,7 @@ public:
         keys_.reserve(part_bytes / 64);
         const std::size_t store_bytes = own_store ? part_bytes : whole_bytes;
         store_.text.reserve(store_.text.size() + store_bytes / 5);
-        store_.extras.reserve(store_.extras.size() + store_bytes / 64);
+        store_.extras.reserve(part_bytes / 64);
         store_.side_texts.reserve(store_.side_texts.size() + store_bytes / 128);
     }
 
@@ -951,7 +951,6 @@ bool LamedbReader::read_services(std::string_view bytes, int first_line, int ver
     std::size_t extras_size = model_.extras.size();
     for (std::size_t k = 1; k < parts_.size(); ++k) place_part(*parts_[k], text_size, extras_size);
     model_.text.reserve(text_size);
-    model_.extras.reserve(extras_size);
     return true;
 }
 
@@ -979,19 +978,19 @@ void LamedbReader::place_part(ServiceReader& part, std::size_t& text_size, std::
     for (auto& [text, index] : part.providers_) providers.try_emplace(text, moved[index]);
 }
 
-// A later part's names and side records into the model's store, where place_part put them.
+// A later part's names and side records into the model's store, where place_part put them:
+// the names copied, the side records taken over as they are, their side texts moved on.
 void LamedbReader::join(ServiceReader& part) {
     ChannelModel& own = part.own_;
     model_.text.insert(model_.text.end(), own.text.begin(), own.text.end());
     ModelVector<char>().swap(own.text);
+    ModelVector<ServiceExtra> records = own.extras.release();
     constexpr std::size_t provider = index_in_level(Field::provider) - 2;
     constexpr std::size_t cache_rest = index_in_level(Field::cache_rest) - 2;
-    for (ServiceExtra extra : own.extras) {
+    for (ServiceExtra& extra : records)
         for (const std::size_t at : {provider, cache_rest})
             if (extra.values[at] != no_value) extra.values[at] = part.moved_side_texts[extra.values[at]];
-        model_.extras.push_back(extra);
-    }
-    ModelVector<ServiceExtra>().swap(own.extras);
+    model_.extras.take_over(std::move(records));
 }
 
 // The networks' transponders and the transponders' services made contiguous, each in the

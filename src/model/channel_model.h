@@ -210,6 +210,61 @@ struct ServiceExtra {
     ServiceExtra() { values.fill(no_value); }
 };
 
+// The side records, by index: one array, after which arrays that readers filled side by side
+// are taken over whole, as they are, rather than copied onto its end.
+class ServiceExtras {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const ServiceExtra& operator[](std::size_t index) const {
+        if (index < first_.size()) return first_[index];
+        return more_at(index);
+    }
+    ServiceExtra& operator[](std::size_t index) {
+        return const_cast<ServiceExtra&>(static_cast<const ServiceExtras&>(*this)[index]);
+    }
+    // On the end, as a vector's; reserve readies the end for so many more.
+    void push_back(const ServiceExtra& extra) {
+        (more_.empty() ? first_ : more_.back().records).push_back(extra);
+        ++size_;
+    }
+    void reserve(std::size_t more) {
+        ModelVector<ServiceExtra>& last = more_.empty() ? first_ : more_.back().records;
+        last.reserve(last.size() + more);
+    }
+    // Takes over records as the next indexes, from size() on.
+    void take_over(ModelVector<ServiceExtra>&& records) {
+        if (records.empty()) return;
+        const std::size_t start = size_;
+        size_ += records.size();
+        if (first_.empty() && more_.empty()) first_ = std::move(records);
+        else more_.push_back({start, std::move(records)});
+    }
+    // Gives up the records where they are one array, to be taken over elsewhere.
+    ModelVector<ServiceExtra> release() {
+        ModelVector<ServiceExtra> records;
+        if (more_.empty()) records.swap(first_);
+        size_ = first_.size();
+        for (const Records& more : more_) size_ += more.records.size();
+        return records;
+    }
+
+private:
+    struct Records {
+        std::size_t start;
+        ModelVector<ServiceExtra> records;
+    };
+    const ServiceExtra& more_at(std::size_t index) const {
+        for (const Records& more : more_)
+            if (index - more.start < more.records.size()) return more.records[index - more.start];
+        return first_[index];  // past the end, as a vector's would be
+    }
+
+    ModelVector<ServiceExtra> first_;
+    std::vector<Records> more_;
+    std::size_t size_ = 0;
+};
+
 struct Bouquet : Values<Level::bouquet> {
     TextRef name;
     std::uint32_t first_entry = 0;
@@ -227,7 +282,7 @@ struct ChannelModel {
     std::vector<Network> networks;
     ModelVector<Transponder> transponders;
     ModelVector<Service> services;
-    ModelVector<ServiceExtra> extras;
+    ServiceExtras extras;
     std::vector<Bouquet> bouquets;
     ModelVector<BouquetEntry> entries;
     // Texts a few services carry besides their name (an enigma2 provider), by index.
@@ -261,7 +316,7 @@ struct ChannelModel {
             if (service.extra == no_extra && zero_default && value == 0) return;
             if (service.extra == no_extra) {
                 service.extra = static_cast<std::uint32_t>(extras.size());
-                extras.emplace_back();
+                extras.push_back(ServiceExtra());
             }
             extras[service.extra].values[index_in_level(field) - 2] = value;
         }

@@ -250,7 +250,7 @@ bool write_services_file(const ChannelModel& model, const GenerationTable& table
                     const Service& ahead = model.services[index + name_prefetch_distance];
                     __builtin_prefetch(model.text.data() + ahead.name.offset);
                     if (ahead.extra != no_extra) {
-                        const char* extra = reinterpret_cast<const char*>(model.extras.data() + ahead.extra);
+                        const char* extra = reinterpret_cast<const char*>(&model.extras[ahead.extra]);
                         __builtin_prefetch(extra);
                         __builtin_prefetch(extra + sizeof(ServiceExtra) - 1);
                     }
