@@ -31,7 +31,8 @@ const char* find_line_end(const char* at, const char* end) {
     const __m128i line_end = _mm_set1_epi8('\n');
     for (; end - at >= 16; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end))) return at + std::countr_zero(static_cast<unsigned>(found));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end)))
+            return at + std::countr_zero(static_cast<unsigned>(found));
     }
 #endif
     return static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
@@ -39,11 +40,10 @@ const char* find_line_end(const char* at, const char* end) {
 
 // One line of the bytes at a time, without its line end; a CR before the LF is dropped,
 // though enigma2 itself would not read such a file. The bytes may be a part of the file's,
-// whose first line is then line first_line.
+// whose lines are then numbered from its start.
 class Lines {
 public:
-    Lines(std::string_view bytes, const FileView* view, int first_line = 1)
-        : bytes_(bytes), view_(view), number_(first_line - 1) {
+    Lines(std::string_view bytes, const FileView* view) : bytes_(bytes), view_(view) {
         if (view_) offset_ = forgotten_ = static_cast<std::size_t>(bytes_.data() - view_->bytes().data());
     }
 
@@ -61,7 +61,8 @@ public:
         ++number_;
         // Only the bytes of this part are let go: another thread may be reading its neighbour.
         constexpr std::size_t forget_every = std::size_t{8} << 20;
-        if (view_ && offset_ + at_ - forgotten_ >= forget_every) forgotten_ = view_->forget_range(forgotten_, offset_ + at_);
+        if (view_ && offset_ + at_ - forgotten_ >= forget_every)
+            forgotten_ = view_->forget_range(forgotten_, offset_ + at_);
         return true;
     }
     int number() const { return number_; }
@@ -183,7 +184,7 @@ using TextIndex = std::unordered_map<std::string, std::uint32_t, TextHash, std::
 class ServiceReader {
 public:
     // A part of about part_bytes; the model's store, where the part reads into it, gets room
-    // for the whole file's, since the other parts are joined into it.
+    // for the whole file's names, since the other parts' are copied onto them.
     ServiceReader(ChannelModel& model, std::string_view bytes, const FileView* view, std::size_t part_bytes,
                   std::size_t whole_bytes, bool own_store)
         : lines_(bytes, view), store_(own_store ? own_ : model) {
@@ -409,7 +410,8 @@ void ServiceReader::service_items(std::string_view items) {
             break;
         case 'c': {
             // The index is two decimal digits, a sign no part of it.
-            const bool digits = items.size() >= 4 && items[2] >= '0' && items[2] <= '9' && items[3] >= '0' && items[3] <= '9';
+            const bool digits =
+                items.size() >= 4 && items[2] >= '0' && items[2] <= '9' && items[3] >= '0' && items[3] <= '9';
             if (digits) {
                 end = hex_item(4, number);
             } else {
@@ -908,11 +910,13 @@ bool LamedbReader::read_transponders(Lines& lines) {
 bool LamedbReader::read_services(std::string_view bytes, int first_line, int version, const FileView* view) {
     const std::vector<std::size_t> starts = part_starts(bytes, version, part_size_);
     const std::size_t count = starts.size();
-    const auto stop_of = [&](std::size_t k) { return k + 1 < count ? starts[k + 1] - starts[k] : std::string_view::npos; };
+    const auto stop_of = [&](std::size_t k) {
+        return k + 1 < count ? starts[k + 1] - starts[k] : std::string_view::npos;
+    };
     std::vector<std::unique_ptr<ServiceReader>> parts;
     for (std::size_t k = 0; k < count; ++k)
-        parts.push_back(std::make_unique<ServiceReader>(model_, bytes.substr(starts[k]), view,
-                                                        std::min(stop_of(k), bytes.size() - starts[k]), bytes.size(), k > 0));
+        parts.push_back(std::make_unique<ServiceReader>(
+            model_, bytes.substr(starts[k]), view, std::min(stop_of(k), bytes.size() - starts[k]), bytes.size(), k > 0));
     run_parts(count, [&](std::size_t k) { parts[k]->read(version, stop_of(k), k + 1 == count); });
 
     // The parts in file order, up to the one that met the end, failed, or did not end just

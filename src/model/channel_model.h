@@ -138,7 +138,8 @@ inline constexpr std::array<LevelPlace, field_count> field_places = [] {
     std::array<LevelPlace, field_count> places{};
     for (std::size_t f = 0; f < field_count; ++f) {
         const Level level = find_level(static_cast<Field>(f));
-        places[f] = {level, static_cast<std::uint8_t>(f - static_cast<std::size_t>(level_fields[static_cast<int>(level)].first))};
+        const auto first = static_cast<std::size_t>(level_fields[static_cast<int>(level)].first);
+        places[f] = {level, static_cast<std::uint8_t>(f - first)};
     }
     return places;
 }();
