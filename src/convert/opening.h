@@ -166,7 +166,7 @@ public:
 private:
     static constexpr std::size_t block_size = std::size_t{256} << 10;
     static constexpr std::size_t blocks_waiting = 4;
-    static constexpr std::size_t start_after = std::size_t{2} << 20;
+    static constexpr std::size_t start_after = std::size_t{16} << 20;
 
     void hand_over() {
         if (!thread_.joinable() && !no_thread_) {
