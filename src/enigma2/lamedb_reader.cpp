@@ -113,20 +113,31 @@ constexpr std::array<signed char, 256> hex_digits = [] {
 
 int hex_digit(char c) { return hex_digits[static_cast<unsigned char>(c)]; }
 
-// enigma2 reads its hexadecimal values with scanf, so any width is fine where the value fits.
-[[gnu::always_inline]] inline std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t largest) {
-    if (text.empty()) return std::nullopt;
-    // Leading zeros may pad any width; past them, nine digits are beyond 32 bits.
-    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
-    if (text.size() > 8) return std::nullopt;
+// The value of the hexadecimal digits text begins with, and in used how many there are;
+// none where there is no digit or the value is beyond 32 bits. enigma2 reads its
+// hexadecimal values with scanf, so any width is fine where the value fits: leading zeros
+// may pad it, and past them nine digits are too many.
+[[gnu::always_inline]] inline std::optional<std::uint32_t> leading_hex(std::string_view text, std::size_t& used) {
     std::uint64_t value = 0;
-    for (char c : text) {
-        const int digit = hex_digit(c);
-        if (digit < 0) return std::nullopt;
+    int significant = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hex_digit(text[i]);
+        if (digit < 0) break;
+        if ((value == 0 && digit == 0) || ++significant > 8) continue;
         value = value * 16 + static_cast<unsigned>(digit);
     }
-    if (value > largest) return std::nullopt;
+    used = i;
+    if (i == 0 || significant > 8) return std::nullopt;
     return static_cast<std::uint32_t>(value);
+}
+
+// text whole as a hexadecimal value up to largest.
+[[gnu::always_inline]] inline std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t largest) {
+    std::size_t used;
+    const auto value = leading_hex(text, used);
+    if (!value || used != text.size() || *value > largest) return std::nullopt;
+    return value;
 }
 
 [[gnu::always_inline]] inline std::optional<std::int64_t> parse_decimal(std::string_view text) {
@@ -279,17 +290,11 @@ bool ServiceReader::quick_service_line(std::string_view text, Service& service, 
     const char* at = text.data();
     const char* const end = at + text.size();
     const auto hex = [&](std::uint32_t largest, std::uint32_t& value) {
-        std::uint64_t number = 0;
-        int significant = 0;
-        const char* start = at;
-        for (; at < end; ++at) {
-            const int digit = hex_digit(*at);
-            if (digit < 0) break;
-            if ((number != 0 || digit != 0) && ++significant > 8) return false;
-            number = number * 16 + static_cast<unsigned>(digit);
-        }
-        value = static_cast<std::uint32_t>(number);
-        return at != start && number <= largest;
+        std::size_t used;
+        const auto number = leading_hex(std::string_view(at, static_cast<std::size_t>(end - at)), used);
+        at += used;
+        value = number.value_or(0);
+        return number && *number <= largest;
     };
     const auto decimal = [&](std::uint64_t& value) {
         value = 0;
@@ -367,29 +372,19 @@ void ServiceReader::service_items(std::string_view items) {
         } while (value != 0);
         while (count > 0) rest_ += digits[--count];
     };
-    // A hexadecimal value from at to the item's end, as enigma2's scanf takes it, read in the
-    // same pass that finds the end: where the item ends, and the value where it is one.
+    // Where the item ends: the next comma from at on, or the end.
+    const auto comma_from = [&](std::size_t at) {
+        const std::size_t comma = find_plain(items.substr(at), ',');
+        return comma == std::string_view::npos ? items.size() : at + comma;
+    };
+    // A hexadecimal value from at to the item's end, read in the same pass that finds the
+    // end: where the item ends, and the value where the item holds one.
     const auto hex_item = [&](std::size_t at, std::optional<std::uint32_t>& value) {
-        std::uint64_t number = 0;
-        int significant = 0;
-        bool digits = false;
-        std::size_t i = at;
-        for (; i < items.size(); ++i) {
-            const int digit = hex_digit(items[i]);
-            if (digit < 0) break;
-            digits = true;
-            // Leading zeros may pad any width; past them, nine digits are beyond 32 bits.
-            if ((number == 0 && digit == 0) || ++significant > 8) continue;
-            number = number * 16 + static_cast<unsigned>(digit);
-        }
-        if (i < items.size() && items[i] != ',') {
-            value.reset();
-            const std::size_t comma = find_plain(items.substr(i), ',');
-            return comma == std::string_view::npos ? items.size() : i + comma;
-        }
-        if (digits && significant <= 8) value = static_cast<std::uint32_t>(number);
-        else value.reset();
-        return i;
+        std::size_t used;
+        value = leading_hex(items.substr(at), used);
+        if (at + used == items.size() || items[at + used] == ',') return at + used;
+        value.reset();
+        return comma_from(at + used);
     };
     while (!items.empty()) {
         // enigma2 stops at the first item that is no "X:".
@@ -399,7 +394,7 @@ void ServiceReader::service_items(std::string_view items) {
         const auto item = [&] { return items.substr(0, end); };
         switch (items[0]) {
         case 'p': {
-            end = std::min(items.size(), find_plain(items, ','));
+            end = comma_from(2);
             if (end > 2) set(Field::provider, side_text(items.substr(2, end - 2), true));
             break;
         }
@@ -415,7 +410,7 @@ void ServiceReader::service_items(std::string_view items) {
             if (digits) {
                 end = hex_item(4, number);
             } else {
-                end = std::min(items.size(), find_plain(items, ','));
+                end = comma_from(2);
             }
             const int index = digits ? (items[2] - '0') * 10 + (items[3] - '0') : -1;
             if (!number) {
@@ -433,7 +428,7 @@ void ServiceReader::service_items(std::string_view items) {
             else keep(item());
             break;
         default:
-            end = std::min(items.size(), find_plain(items, ','));
+            end = comma_from(2);
             keep(item());
         }
         items = end >= items.size() ? std::string_view() : items.substr(end + 1);

@@ -216,7 +216,6 @@ struct ServiceExtra {
 class ServiceExtras {
 public:
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     const ServiceExtra& operator[](std::size_t index) const {
         if (index < first_.size()) return first_[index];
         return more_at(index);

@@ -162,6 +162,16 @@ void compare_folders(const std::string& window, const std::string& cli) {
         QVERIFY2(read_file(window + "/" + name) == read_file(cli + "/" + name), name.c_str());
 }
 
+// The export ran without a box, wrote into window the files quorvel-cli wrote into cli, and
+// showed the line quorvel-cli printed, in the dialog and in the main window.
+void expect_written_as_cli(ScriptedUi& ui, TableDialog& dialog, const std::string& window, const std::string& cli,
+                           const QString& summary) {
+    QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
+    compare_folders(window, cli);
+    QCOMPARE(dialog.control_text(810), summary);
+    QCOMPARE(ui.main_text(1035), summary);
+}
+
 // A label's text, longer than the label is wide, shows in full on its lines: drawn twice
 // as tall, the label has ink on each of its lines and none below them.
 void check_wraps_within(TableDialog& dialog, int id) {
@@ -427,10 +437,8 @@ private slots:
         type_into(*d, 808, dir.path("window"));
         click(*d, 1);
 
-        QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
-        compare_folders(dir.path("window"), dir.path("cli"));
-        QCOMPARE(d->control_text(810), summary);
-        QCOMPARE(ui.main_text(1035), summary);
+        expect_written_as_cli(ui, *d, dir.path("window"), dir.path("cli"), summary);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(d->isVisible());
     }
 
@@ -466,10 +474,8 @@ private slots:
         type_into(*d, 808, dir.path("window"));
         click(*d, 1);
 
-        QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
-        compare_folders(dir.path("window"), dir.path("cli"));
-        QCOMPARE(d->control_text(810), summary);
-        QCOMPARE(ui.main_text(1035), summary);
+        expect_written_as_cli(ui, *d, dir.path("window"), dir.path("cli"), summary);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(d->isVisible());
     }
 
@@ -520,10 +526,7 @@ private slots:
         }
         click(*d, 1);
 
-        QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
-        compare_folders(dir.path("box"), dir.path("cli"));
-        QCOMPARE(d->control_text(810), summary);
-        QCOMPARE(ui.main_text(1035), summary);
+        expect_written_as_cli(ui, *d, dir.path("box"), dir.path("cli"), summary);
     }
 
     void errorBoxBelongsToTheExportDialogWhileItIsOpen() {
