@@ -40,22 +40,10 @@ void fail(const std::string& what) {
 
 // A visible dialog of the program with this caption.
 HWND find_dialog(std::string_view caption) {
-    struct Search {
-        std::string_view caption;
-        HWND found;
-    } search{caption, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid != process.dwProcessId || !IsWindowVisible(window) || class_of(window) != "#32770") return TRUE;
-            if (text_of(window) != s->caption) return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return find_top_level_window([&](HWND window) {
+        return process_of(window) == process.dwProcessId && IsWindowVisible(window) &&
+               class_of(window) == "#32770" && text_of(window) == caption;
+    });
 }
 
 HWND wait_for_dialog(std::string_view caption) {

@@ -74,39 +74,17 @@ void click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK,
 
 // A visible dialog-class window of the program with this caption, other than except.
 HWND find_dialog(const std::string& caption, HWND except = nullptr) {
-    struct Search {
-        std::string caption;
-        HWND except, found;
-    } search{caption, except, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid != process.dwProcessId || window == s->except || !IsWindowVisible(window)) return TRUE;
-            if (class_of(window) != "#32770" || text_of(window) != s->caption) return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return find_top_level_window([&](HWND window) {
+        return process_of(window) == process.dwProcessId && window != except && IsWindowVisible(window) &&
+               class_of(window) == "#32770" && text_of(window) == caption;
+    });
 }
 
 // A visible dialog-class window owned by owner.
 HWND find_dialog_owned_by(HWND owner) {
-    struct Search {
-        HWND owner, found;
-    } search{owner, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window)) return TRUE;
-            if (class_of(window) != "#32770") return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return find_top_level_window([&](HWND window) {
+        return GetWindow(window, GW_OWNER) == owner && IsWindowVisible(window) && class_of(window) == "#32770";
+    });
 }
 
 HWND wait_for_dialog(const std::string& caption, HWND except = nullptr) {
@@ -183,22 +161,10 @@ Expected expected_of(ControlKind kind) {
 
 // A visible top-level window of the program with this class, or null.
 HWND visible_window_of_class(const char* name) {
-    struct Search {
-        const char* name;
-        HWND found;
-    } search{name, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid != process.dwProcessId || !IsWindowVisible(window)) return TRUE;
-            if (lstrcmpiA(class_of(window).c_str(), s->name) != 0) return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return find_top_level_window([&](HWND window) {
+        return process_of(window) == process.dwProcessId && IsWindowVisible(window) &&
+               lstrcmpiA(class_of(window).c_str(), name) == 0;
+    });
 }
 
 // A drop-down list's template height reaches over its open list; closed, Windows sizes it

@@ -242,23 +242,11 @@ std::wstring check_manifest(const std::string& path) {
 PROCESS_INFORMATION process{};
 
 HWND find_dialog(std::string_view caption) {
-    struct Search {
-        std::string caption;
-        HWND found;
-    } search{std::string(caption), nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            char caption[128] = {};
-            GetWindowTextA(window, caption, sizeof caption);
-            if (pid != process.dwProcessId || !IsWindowVisible(window) || s->caption != caption) return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return find_top_level_window([&](HWND window) {
+        char text[128] = {};
+        GetWindowTextA(window, text, sizeof text);
+        return process_of(window) == process.dwProcessId && IsWindowVisible(window) && caption == text;
+    });
 }
 
 HWND find_main_dialog() { return find_dialog(main_dialog_template().caption); }

@@ -39,6 +39,33 @@ inline bool wait_for(const std::function<bool()>& condition, DWORD timeout_ms = 
 
 inline INT_PTR CALLBACK quiet_dialog_proc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
+// Windows calls an enumeration callback with the stdcall convention on 32-bit, which a
+// lambda does not have: every search over the top-level windows goes through this one.
+struct WindowSearch {
+    const std::function<bool(HWND)>* wanted;
+    HWND found;
+};
+
+inline BOOL CALLBACK window_search_step(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    if (!(*search->wanted)(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The first top-level window that wanted accepts, or null.
+inline HWND find_top_level_window(const std::function<bool(HWND)>& wanted) {
+    WindowSearch search{&wanted, nullptr};
+    EnumWindows(window_search_step, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+inline DWORD process_of(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
 // An invisible copy of a program's own dialog template, made here (at this process's dpi,
 // which is the program's): its base units are the program's, and MapDialogRect works only
 // within one process.
