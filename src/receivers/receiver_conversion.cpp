@@ -17,6 +17,7 @@
 #include "model/position.h"
 #include "receivers/satellites_xml.h"
 #include "zapit/zapit_reader.h"
+#include "archives/archive.h"
 
 namespace quorvel {
 
@@ -833,6 +834,137 @@ private:
     std::vector<std::unique_ptr<Held>> held_;
 };
 
+// The folder a receiver's settings are read from, by the files' plain names: a folder on
+// disk, or one inside a pack, whose members are in memory already.
+class SettingsFolder {
+public:
+    virtual ~SettingsFolder() = default;
+    virtual bool has(std::string_view name) = 0;
+    // Null after an error box.
+    virtual const ReceiverSource* load(std::string_view name) = 0;
+    // A file that may not be there: null, and nothing said, where it is not.
+    virtual const ReceiverSource* load_if_there(std::string_view name) = 0;
+};
+
+class DiskFolder : public SettingsFolder {
+public:
+    // folder ends with its separator, or is empty for paths as the user gave them.
+    DiskFolder(Inputs& inputs, std::string folder) : inputs_(inputs), folder_(std::move(folder)) {}
+    bool has(std::string_view name) override { return file_exists(folder_ + std::string(name)); }
+    const ReceiverSource* load(std::string_view name) override { return inputs_.load(folder_ + std::string(name)); }
+    const ReceiverSource* load_if_there(std::string_view name) override {
+        return inputs_.load_if_there(folder_ + std::string(name));
+    }
+
+private:
+    Inputs& inputs_;
+    std::string folder_;
+};
+
+class PackFolder : public SettingsFolder {
+public:
+    // folder is the settings folder's path inside the pack, "" for its top; messages name a
+    // file as "pack.zip/etc/enigma2/lamedb".
+    PackFolder(const Archive& archive, std::string_view archive_name, std::string_view folder)
+        : archive_(archive), archive_name_(archive_name), prefix_(folder.empty() ? "" : std::string(folder) + "/") {}
+    bool has(std::string_view name) override { return archive_.find(prefix_ + std::string(name)) != nullptr; }
+    const ReceiverSource* load(std::string_view name) override { return load_if_there(name); }
+    const ReceiverSource* load_if_there(std::string_view name) override {
+        const ArchiveMember* member = archive_.find(prefix_ + std::string(name));
+        if (!member) return nullptr;
+        auto held = std::make_unique<Held>(archive_name_ + "/" + member->path);
+        held->source = ReceiverSource{held->name, member->bytes, nullptr};
+        held_.push_back(std::move(held));
+        return &held_.back()->source;
+    }
+
+private:
+    struct Held {
+        explicit Held(std::string name) : name(std::move(name)) {}
+        std::string name;
+        ReceiverSource source;
+    };
+    const Archive& archive_;
+    std::string archive_name_;
+    std::string prefix_;
+    std::vector<std::unique_ptr<Held>> held_;
+};
+
+// The first bytes of a file, enough to know a pack by; empty where it cannot be read.
+std::string first_bytes(const std::string& path) {
+    std::string bytes(512, '\0');
+    auto file = File::open(path, OpenMode::binary_read);
+    if (!file) return {};
+    bytes.resize(file->read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+// A path inside a pack as --inside gives it: '/' between its parts, without "./" or a
+// closing separator; "." and "/" are the top.
+std::string inside_path(std::string_view text) {
+    std::string path;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find_first_of("/\\", at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view part = text.substr(at, end - at);
+        if (!part.empty() && part != ".") {
+            if (!path.empty()) path += '/';
+            path.append(part);
+        }
+        at = end + 1;
+    }
+    return path;
+}
+
+std::string folder_list(const std::vector<std::string>& folders) {
+    std::string list;
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        list += (i == 0 ? "'" : i + 1 == folders.size() ? " and '" : ", '") +
+                (folders[i].empty() ? std::string(".") : folders[i]) + "'";
+    return list;
+}
+
+// Reads a pack and chooses its settings folder: the only one, or the one inside names.
+// False after an error box; nothing is written then.
+bool open_pack(Ui& ui, const std::string& path, std::string_view inside, Archive& archive, std::string& folder) {
+    std::string error;
+    {
+        InputBytes bytes;
+        if (!load(ui, path, bytes)) return false;
+        if (!read_archive(path, bytes.bytes(), archive, error)) {
+            show_error(ui, error);
+            return false;
+        }
+    }
+    const std::vector<std::string> folders = archive.settings_folders();
+    if (folders.empty()) {
+        show_error(ui, format_text("ERROR:\r\n\r\nThe archive '%s' holds no services.xml, lamedb or lamedb5.",
+                                   path.c_str()));
+        return false;
+    }
+    if (inside.empty() && folders.size() == 1) {
+        folder = folders.front();
+        return true;
+    }
+    if (!inside.empty()) {
+        const std::string wanted = inside_path(inside);
+        if (std::find(folders.begin(), folders.end(), wanted) != folders.end()) {
+            folder = wanted;
+            return true;
+        }
+        show_error(ui, format_text("ERROR:\r\n\r\nThe archive '%s' holds no settings in '%.*s'; its settings "
+                                   "folders are %s.",
+                                   path.c_str(), static_cast<int>(inside.size()), inside.data(),
+                                   folder_list(folders).c_str()));
+        return false;
+    }
+    show_error(ui, format_text("ERROR:\r\n\r\nThe archive '%s' holds more than one settings folder: %s. Choose one "
+                               "with quorvel-cli's --inside PATH.",
+                               path.c_str(), folder_list(folders).c_str()));
+    return false;
+}
+
 // The output folder's files, each written beside its target and moved over it only when
 // the whole conversion succeeded.
 class FileFolder : public OutputFolderSink {
@@ -942,30 +1074,65 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         return 0;
     }
 
-    // A receiver's settings folder, as users copy it: zapit's services.xml with its bouquets,
-    // or enigma2's lamedb with its index files; and the scan files beside them, unless others
-    // are named.
-    std::string input_path = paths.input, bouquets_path = paths.bouquets, satellites_path = paths.satellites;
-    std::string settings_folder;  // where the settings' other files are looked for
+    // What the conversion reads, held until it ends: the files by views, a pack's members in
+    // memory. Let go before an output may replace one of the files.
+    struct Reading {
+        explicit Reading(Ui& ui) : inputs(ui), paths(inputs, "") {}
+        Inputs inputs;
+        DiskFolder paths;  // files named by their whole paths
+        std::optional<Archive> archive;
+        std::unique_ptr<SettingsFolder> settings;
+        std::unique_ptr<SettingsFolder> index_folder;
+    };
+    auto reading = std::make_unique<Reading>(ui);
+
+    // A receiver's settings folder, as users copy it or as a pack holds it: zapit's
+    // services.xml with its bouquets, or enigma2's lamedb with its index files; and the scan
+    // files beside them, unless others are named. Each file is read from a folder by name.
+    SettingsFolder* input_folder = &reading->paths;
+    std::string input_name = paths.input;
+    SettingsFolder* bouquets_folder = &reading->paths;
+    std::string bouquets_name = paths.bouquets;
+    SettingsFolder* satellites_folder = &reading->paths;
+    std::string satellites_name = paths.satellites;
     std::vector<std::string> taken;
+    std::string read_from;  // where a pack's settings folder lies, for the count line
     bool enigma2_folder = false;
-    if (is_folder(paths.input)) {
-        settings_folder = path_in_folder(paths.input, "");
-        if (file_exists(settings_folder + "services.xml")) {
-            input_path = settings_folder + "services.xml";
+    const bool folder_input = is_folder(paths.input);
+    const bool pack_input = !folder_input && looks_like_archive(first_bytes(paths.input));
+    if (!paths.inside.empty() && !pack_input) {
+        show_error(ui, format_text("ERROR:\r\n\r\n--inside chooses a folder inside an archive, and '%s' is no "
+                                   "zip, ipk or tar archive.",
+                                   paths.input.c_str()));
+        return 0;
+    }
+    if (pack_input) {
+        std::string folder;
+        if (!open_pack(ui, paths.input, paths.inside, reading->archive.emplace(), folder)) return 0;
+        reading->settings = std::make_unique<PackFolder>(*reading->archive, paths.input, folder);
+        read_from = folder.empty() ? " from " + paths.input : " from " + folder + " in " + paths.input;
+    } else if (folder_input) {
+        reading->settings = std::make_unique<DiskFolder>(reading->inputs, path_in_folder(paths.input, ""));
+    }
+    if (SettingsFolder* settings = reading->settings.get()) {
+        if (settings->has("services.xml")) {
+            input_folder = settings;
+            input_name = "services.xml";
             taken.push_back("services.xml");
-            if (bouquets_path.empty()) {
+            if (bouquets_name.empty()) {
                 for (const char* name : {"ubouquets.xml", "bouquets.xml"})
-                    if (file_exists(settings_folder + name)) {
-                        bouquets_path = settings_folder + name;
+                    if (settings->has(name)) {
+                        bouquets_folder = settings;
+                        bouquets_name = name;
                         taken.push_back(name);
                         break;
                     }
             }
-        } else if (file_exists(settings_folder + "lamedb") || file_exists(settings_folder + "lamedb5")) {
+        } else if (settings->has("lamedb") || settings->has("lamedb5")) {
             // enigma2 reads lamedb where it is there, whatever lamedb5 holds.
-            const char* name = file_exists(settings_folder + "lamedb") ? "lamedb" : "lamedb5";
-            input_path = settings_folder + name;
+            const char* name = settings->has("lamedb") ? "lamedb" : "lamedb5";
+            input_folder = settings;
+            input_name = name;
             taken.push_back(name);
             enigma2_folder = true;
         } else {
@@ -973,8 +1140,9 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
                                        paths.input.c_str()));
             return 0;
         }
-        if (satellites_path.empty() && file_exists(settings_folder + "satellites.xml")) {
-            satellites_path = settings_folder + "satellites.xml";
+        if (satellites_name.empty() && settings->has("satellites.xml")) {
+            satellites_folder = settings;
+            satellites_name = "satellites.xml";
             taken.push_back("satellites.xml");
         }
     }
@@ -984,42 +1152,48 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
     FileFolder outputs(ui, paths.output_folder);
     bool with_bouquets = false;
     {
-        Inputs inputs(ui);
-        const ReceiverSource* input = inputs.load(input_path);
+        const ReceiverSource* input = input_folder->load(input_name);
         if (!input) return 0;
         ReceiverRequest request{target, paths.position, *input};
         // A lamedb named as a file is read with what stands beside it, as from its folder.
         const bool enigma2 = looks_like_lamedb(input->bytes);
         if (enigma2 && !enigma2_folder) {
-            settings_folder = folder_of(input_path);
-            taken.push_back(input_path.substr(settings_folder.size()));
-            if (satellites_path.empty() && file_exists(settings_folder + "satellites.xml")) {
-                satellites_path = settings_folder + "satellites.xml";
+            const std::string folder = folder_of(paths.input);
+            reading->settings = std::make_unique<DiskFolder>(reading->inputs, folder);
+            taken.push_back(paths.input.substr(folder.size()));
+            if (satellites_name.empty() && reading->settings->has("satellites.xml")) {
+                satellites_folder = reading->settings.get();
+                satellites_name = "satellites.xml";
                 taken.push_back("satellites.xml");
             }
         }
-        if (!satellites_path.empty()) {
-            const ReceiverSource* satellites = inputs.load(satellites_path);
+        if (!satellites_name.empty()) {
+            const ReceiverSource* satellites = satellites_folder->load(satellites_name);
             if (!satellites) return 0;
             request.satellites = *satellites;
         }
         // The folder a named enigma2 index finds its userbouquets in.
-        std::string index_folder = settings_folder;
-        if (!bouquets_path.empty()) {
-            const ReceiverSource* bouquets = inputs.load(bouquets_path);
+        SettingsFolder* index_folder = reading->settings.get();
+        if (!bouquets_name.empty()) {
+            const ReceiverSource* bouquets = bouquets_folder->load(bouquets_name);
             if (!bouquets) return 0;
             request.bouquets = *bouquets;
-            index_folder = folder_of(bouquets_path);
+            if (bouquets_folder == &reading->paths) {
+                reading->index_folder = std::make_unique<DiskFolder>(reading->inputs, folder_of(bouquets_name));
+                index_folder = reading->index_folder.get();
+            } else {
+                index_folder = bouquets_folder;
+            }
         } else if (enigma2) {
             for (const char* name : {"bouquets.tv", "bouquets.radio"})
-                if (const ReceiverSource* index = inputs.load_if_there(settings_folder + name)) {
+                if (const ReceiverSource* index = reading->settings->load_if_there(name)) {
                     request.enigma2_indexes.push_back(*index);
                     taken.push_back(name);
                 }
         }
         if (enigma2) {
             for (const char* name : {"cables.xml", "terrestrial.xml"})
-                if (const ReceiverSource* scan = inputs.load_if_there(settings_folder + name)) {
+                if (const ReceiverSource* scan = reading->settings->load_if_there(name)) {
                     (std::string_view(name) == "cables.xml" ? request.cables : request.terrestrials) = *scan;
                     taken.push_back(name);
                 }
@@ -1029,7 +1203,7 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         request.open_bouquet_file = [&](std::string_view name) -> std::optional<std::string_view> {
             if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos || name == "." || name == "..")
                 return std::nullopt;
-            const ReceiverSource* file = inputs.load_if_there(index_folder + std::string(name));
+            const ReceiverSource* file = index_folder ? index_folder->load_if_there(name) : nullptr;
             if (!file) return std::nullopt;
             return file->bytes;
         };
@@ -1039,6 +1213,7 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         if (!outputs.finish()) converted = false;
         with_bouquets = outputs.wrote(bouquets_file_name(target));
         // The inputs are let go here, before an output may replace one of them.
+        reading.reset();
         if (!converted && !error.empty()) {
             show_error(ui, error);
             return 0;
@@ -1058,7 +1233,7 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         // Inside the first sentence, which ends the count line or precedes its notes.
         const std::size_t end = summary.find(". ");
         const std::size_t at = end == std::string::npos ? summary.size() - 1 : end;
-        summary.insert(at, " (read " + files_read(taken) + ")");
+        summary.insert(at, " (read " + files_read(taken) + read_from + ")");
     }
     set_status(ui, summary);
     ui.set_field_text(Window::export_dialog, export_result_id, summary);
@@ -1075,7 +1250,7 @@ int convert_for_receiver(Ui& ui, Generation target, const ReceiverPaths& paths) 
     return result;
 }
 
-int run_receiver_conversion(Ui& ui) {
+int run_receiver_conversion(Ui& ui, std::string_view inside) {
     const auto field = [&](int id) { return ui.field_text(Window::export_dialog, id); };
     const std::string item = field(export_target_field_id);
     ui.set_field_text(Window::export_dialog, export_result_id, "");
@@ -1086,7 +1261,7 @@ int run_receiver_conversion(Ui& ui) {
     }
     const ReceiverPaths paths{field(export_input_field_id), field(export_position_field_id),
                               field(export_satellites_field_id), field(export_bouquets_field_id),
-                              field(export_folder_field_id)};
+                              field(export_folder_field_id), std::string(inside)};
     return convert_for_receiver(ui, *target, paths);
 }
 

@@ -87,12 +87,17 @@ std::string_view target_label(Generation target);
 // Paths as the user gives them; an empty position, satellites or bouquets path means none.
 struct ReceiverPaths {
     // A DVB list, a services file of any generation, a lamedb, or a receiver's settings folder
-    // (zapit's, holding services.xml, or enigma2's, holding lamedb or lamedb5).
+    // (zapit's, holding services.xml, or enigma2's, holding lamedb or lamedb5), as a folder or
+    // as a pack: a zip, an ipk, or a tar, plain or compressed with gzip, xz or bzip2, known
+    // by its bytes. A pack is read in memory, its settings folder as a folder would be.
     std::string input;
     std::string position;
     std::string satellites;
     std::string bouquets;
     std::string output_folder;
+    // Where the input is a settings pack (zip, ipk, tar) holding more than one settings
+    // folder: the one to read, as its path inside the pack ("etc/enigma2"); "." is its top.
+    std::string inside;
 };
 
 // Reads, converts, and only when everything succeeded replaces services.xml (and the
@@ -102,8 +107,9 @@ int convert_for_receiver(Ui& ui, Generation target, const ReceiverPaths& paths);
 
 // Dialog 800's Convert button: the target from the drop-down 816 (an item of
 // receiver_formats; empty reads as the first), the paths from 801, 803, 804, 806 and 808.
-// Every front fills those fields and calls this.
-int run_receiver_conversion(Ui& ui);
+// Every front fills those fields and calls this; the command line also gives --inside,
+// which no window asks for.
+int run_receiver_conversion(Ui& ui, std::string_view inside = {});
 
 // The generation an item of the drop-down names, or one of the command line's names
 // (old, new, api1, api2, api3, api4).

@@ -112,9 +112,12 @@ int main(int argc, char** argv) {
         command->add_option("--bouquets", receiver_paths.bouquets,
                             "A bouquets file of any generation (bouquets.xml or ubouquets.xml), or enigma2's "
                             "bouquets.tv or bouquets.radio");
+        command->add_option("--inside", receiver_paths.inside,
+                            "The settings folder to read where the archive holds more than one, as its path "
+                            "inside the archive (etc/enigma2; . for its top)");
         command->add_option("INPUT", receiver_paths.input,
                             "A DVB channel list, a services.xml of any generation, a lamedb, or a receiver's "
-                            "settings folder")
+                            "settings folder, also as an archive (zip, ipk, tar, tar.gz, tar.xz, tar.bz2)")
             ->required();
         command->add_option("OUTDIR", receiver_paths.output_folder,
                             "Folder that receives services.xml (and the bouquets file), or enigma2's files")
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
         ui.set_field_text(Window::export_dialog, export_satellites_field_id, receiver_paths.satellites);
         ui.set_field_text(Window::export_dialog, export_bouquets_field_id, receiver_paths.bouquets);
         ui.set_field_text(Window::export_dialog, export_folder_field_id, receiver_paths.output_folder);
-        run_receiver_conversion(ui);
+        run_receiver_conversion(ui, receiver_paths.inside);
         ui.print_status();
         return ui.reported_error() ? 1 : 0;
     }
