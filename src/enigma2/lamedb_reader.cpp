@@ -10,6 +10,7 @@
 #include <span>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -150,6 +151,53 @@ int hex_digit(char c) { return hex_digits[static_cast<unsigned char>(c)]; }
         value = value * 10 + (c - '0');
     }
     return negative ? -value : value;
+}
+
+// What one "%d" of scanf takes from at: blanks, a sign, digits. False where no digit stands
+// there; the value saturates past what a line can sensibly hold, and is refused after.
+bool scan_decimal(const char*& at, const char* end, std::int64_t& value) {
+    const char* p = at;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    const char* digits = p;
+    std::int64_t number = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if (number < (std::int64_t{1} << 40)) number = number * 10 + (*p - '0');
+    if (p == digits) return false;
+    value = negative ? -number : number;
+    at = p;
+    return true;
+}
+
+// Up to N numbers at colons from the start of text, as one scanf of "%d:%d:..." takes
+// them: it stops at the first field that is no number and ignores the rest of the text.
+template <std::size_t N>
+std::size_t scan_fields(std::string_view text, std::span<std::int64_t, N> values) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    std::size_t count = 0;
+    while (count < N) {
+        if (count > 0) {
+            if (at == end || *at != ':') break;
+            ++at;
+        }
+        if (!scan_decimal(at, end, values[count])) break;
+        ++count;
+    }
+    return count;
+}
+
+// enigma2's gold code for a root code: the place of root in the sequence the gold codes
+// index, 0 for a root outside it.
+std::uint32_t root_to_gold(std::uint32_t root) {
+    if (root > 0x3FFFF) return 0;
+    std::uint32_t x = 1;
+    for (std::uint32_t gold = 0; gold < 0x3FFFF; ++gold) {
+        if (root == x) return gold;
+        x = (((x ^ (x >> 7)) & 1) << 17) | (x >> 1);
+    }
+    return 0;
 }
 
 std::uint64_t transponder_key(std::uint32_t name_space, std::uint32_t tsid, std::uint32_t onid) {
@@ -319,25 +367,28 @@ bool ServiceReader::quick_service_line(std::string_view text, Service& service, 
     return true;
 }
 
-// sid:ns:tsid:onid:type:number[:source_id]; enigma2 needs the first six.
+// sid:ns:tsid:onid:type:number[:source_id]; enigma2 needs the first six, reads them with
+// one scanf and ignores what follows the seventh, or a seventh that is no number.
 bool ServiceReader::service_line(std::string_view text, int line, Service& service, std::uint64_t& key) {
     if (quick_service_line(text, service, key)) return true;
-    std::array<std::string_view, 7> parts;
-    const std::size_t count = split(text, ':', parts);
-    if (count < 6 || count > parts.size()) return fail(line, "the service line does not parse");
+    std::array<std::string_view, 8> parts;
+    const std::size_t count = std::min(split(text, ':', parts), parts.size());
+    if (count < 6) return fail(line, "the service line does not parse");
     const auto sid = parse_hex(parts[0], 0xFFFF);
     if (!sid) return fail(line, "the service id is not a 16-bit hexadecimal number");
     if (const char* wrong = parse_key(std::span(parts).subspan<1, 3>(), key)) return fail(line, wrong);
     const auto type = parse_decimal(parts[4]);
     if (!type || *type < 0 || *type > 0xFFFF) return fail(line, "the service type is not a number");
-    if (!parse_decimal(parts[5])) return fail(line, "the service line does not parse");
+    const char* at = parts[5].data();
+    std::int64_t number;
+    if (!scan_decimal(at, parts[5].data() + parts[5].size(), number))
+        return fail(line, "the service line does not parse");
     service.service_id = *sid;
     service.service_type = static_cast<std::uint32_t>(*type);
-    if (count == 7) {
-        const auto source = parse_hex(parts[6], 0xFFFF);
-        if (!source) return fail(line, "the source id is not a hexadecimal number");
-        set(Field::source_id, *source);
-    }
+    std::size_t used = 0;
+    const auto source = count >= 7 && at == parts[5].data() + parts[5].size() ? leading_hex(parts[6], used)
+                                                                               : std::nullopt;
+    if (source) set(Field::source_id, *source);
     return true;
 }
 
@@ -628,7 +679,6 @@ private:
     bool transponder_key_line(std::string_view text, int line, std::uint64_t& key);
     bool transponder_line(std::string_view text, int line);
     bool transponder_data(std::string_view data, int line, std::uint64_t key);
-    bool transponder_options(std::string_view options, int line);
     std::uint32_t network_for(NetworkKind kind, int position, std::uint32_t frequency);
     void place_part(ServiceReader& part, std::size_t& text_size, std::size_t& extras_size);
     void join(ServiceReader& part);
@@ -720,19 +770,35 @@ bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64
         options = fields_text.substr(comma + 1);
         fields_text = fields_text.substr(0, comma);
     }
-    std::array<std::string_view, 16> parts;
-    const std::size_t count = split(fields_text, ':', parts);
-    if (count > parts.size()) return fail(line, "the transponder line has too many fields");
+    // enigma2 reads one scanf of up to 16 numbers: the fields it takes are those before the
+    // first that is no number (an empty last field, say); what follows is ignored.
     std::array<std::int64_t, 16> value{};
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto number = parse_decimal(parts[i]);
-        if (!number) return fail(line, "the transponder line does not parse");
-        value[i] = *number;
+    const std::size_t count = scan_fields(fields_text, std::span<std::int64_t, 16>(value));
+    std::array<bool, 16> given_field{};
+    for (std::size_t i = 0; i < count; ++i) given_field[i] = true;
+    // Version 5's options after a comma, which enigma2 reads for satellites alone; each
+    // takes as many of its numbers as scanf does, over what the fields gave.
+    while (type == 's' && !options.empty()) {
+        const std::size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+        const auto take = [&](std::string_view name, std::size_t first, std::size_t most) {
+            if (option.substr(0, name.size()) != name) return;
+            std::array<std::int64_t, 3> numbers{};
+            const std::size_t taken =
+                scan_fields(option.substr(name.size()), std::span<std::int64_t, 3>(numbers));
+            for (std::size_t i = 0; i < taken && i < most; ++i) {
+                value[first + i] = numbers[i];
+                given_field[first + i] = true;
+            }
+        };
+        take("MIS/PLS:", 11, 3);
+        take("T2MI:", 14, 2);
     }
-    const auto given = [&](std::size_t i) { return i < count; };
+    const auto given = [&](std::size_t i) { return given_field[i]; };
     // Values are kept as 32-bit patterns; -1 is enigma2's "none" where a field has one.
-    for (std::size_t i = 0; i < count; ++i)
-        if (value[i] < INT32_MIN || value[i] > INT32_MAX)
+    for (std::size_t i = 0; i < value.size(); ++i)
+        if (given(i) && (value[i] < INT32_MIN || value[i] > INT32_MAX))
             return fail(line, "the transponder line holds a value out of range");
     const auto in_range = [&](std::size_t i) { return value[i] >= 0; };
 
@@ -751,8 +817,8 @@ bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64
     switch (type) {
     case 's': {
         if (count < 6) return fail(line, "the satellite transponder line has too few fields");
-        for (std::size_t i = 0; i < count; ++i)
-            if (i != 4 && value[i] < (i == 11 || i == 14 ? -1 : 0))
+        for (std::size_t i = 0; i < value.size(); ++i)
+            if (given(i) && i != 4 && value[i] < (i == 11 || i == 14 ? -1 : 0))
                 return fail(line, "the satellite transponder line holds a value out of range");
         // enigma2 keeps 0..3599 tenths East and writes the West half negative.
         const int east = static_cast<int>(((value[4] % 3600) + 3600) % 3600);
@@ -769,12 +835,18 @@ bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64
         // The first tuners knew QPSK alone; whatever a DVB-S line says of its modulation,
         // the receiver tunes QPSK.
         if (!s2) transponder.set(Field::modulation, 0);
-        else transponder.set(Field::modulation, given(8) ? code(Enigma2Table::sat_modulation, u(8), 6) : 6);
+        // A DVB-S2 line that stops before its modulation is QPSK, enigma2's own default.
+        else transponder.set(Field::modulation, code(Enigma2Table::sat_modulation, given(8) ? u(8) : 1, 6));
         if (s2 && given(9)) transponder.set(Field::rolloff, code(Enigma2Table::rolloff, u(9), 3));
         if (s2 && given(10)) transponder.set(Field::pilot, code(Enigma2Table::pilot, u(10), 2));
         if (given(11) && value[11] != -1) transponder.set(Field::stream_id, static_cast<std::uint32_t>(value[11]));
-        const std::int64_t pls_code = given(12) ? value[12] : 0;
-        const std::int64_t pls_mode = given(13) ? value[13] : 1;
+        // enigma2 keeps the mode's two bits and the code's 18, and turns a root code into its gold one.
+        std::uint32_t pls_code = given(12) ? u(12) & 0x3FFFF : 0;
+        std::uint32_t pls_mode = given(13) ? u(13) & 3 : 1;
+        if (pls_mode == 0) {
+            pls_mode = 1;
+            pls_code = root_to_gold(pls_code);
+        }
         if (transponder.has(Field::stream_id) || pls_code != 0 || pls_mode != 1) {
             transponder.set(Field::pls_code, static_cast<std::uint32_t>(pls_code));
             transponder.set(Field::pls_mode, static_cast<std::uint32_t>(pls_mode));
@@ -834,46 +906,8 @@ bool LamedbReader::transponder_data(std::string_view data, int line, std::uint64
     }
     transponders_.push_back(transponder);
     transponder_keys_.push_back(read);
-    return options.empty() || transponder_options(options, line);
-}
-
-// Version 5's comma options of a satellite transponder: MIS/PLS:is_id:code:mode and T2MI:plp:pid.
-bool LamedbReader::transponder_options(std::string_view options, int line) {
-    Transponder& transponder = transponders_.back();
-    const bool atsc = transponder_keys_.back().atsc;
-    while (!options.empty()) {
-        const std::size_t comma = options.find(',');
-        const std::string_view option = options.substr(0, comma);
-        options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
-        std::array<std::string_view, 4> parts;
-        const std::size_t count = split(option, ':', parts);
-        std::array<std::int64_t, 3> value{};
-        for (std::size_t i = 1; i < count && i < parts.size(); ++i) {
-            const auto number = parse_decimal(parts[i]);
-            // Only the first value of an option (a stream or PLP id) may be -1, for none.
-            if (!number || *number < (i == 1 ? -1 : 0) || *number > INT32_MAX)
-                return fail(line, "a transponder option does not parse");
-            value[i - 1] = *number;
-        }
-        if (atsc) continue;
-        if (parts[0] == "MIS/PLS" && count == 4) {
-            if (value[0] != -1) transponder.set(Field::stream_id, static_cast<std::uint32_t>(value[0]));
-            if (value[0] != -1 || value[1] != 0 || value[2] != 1) {
-                transponder.set(Field::pls_code, static_cast<std::uint32_t>(value[1]));
-                transponder.set(Field::pls_mode, static_cast<std::uint32_t>(value[2]));
-            }
-        } else if (parts[0] == "T2MI" && count == 3) {
-            if (value[0] != -1) {
-                transponder.set(Field::t2mi_plp_id, static_cast<std::uint32_t>(value[0]));
-                transponder.set(Field::t2mi_pid, static_cast<std::uint32_t>(value[1]));
-            }
-        } else {
-            return fail(line, "a transponder option is of no known kind");
-        }
-    }
     return true;
 }
-
 
 bool LamedbReader::read_transponders(Lines& lines) {
     std::string_view text;
@@ -1011,12 +1045,23 @@ void LamedbReader::place() {
         std::size_t slot = slot_of(read.key);
         bool duplicate = false;
         while (slots[slot] != 0) {
-            // enigma2 keeps the first transponder of a key.
             if (transponder_keys_[slots[slot] - 1].key == read.key) duplicate = true;
             if (duplicate) break;
             slot = (slot + 1) & (slots_size - 1);
         }
-        if (duplicate) continue;
+        if (duplicate) {
+            // enigma2 holds one transponder of a key, with the values the last line gives;
+            // the first's place in the file is kept.
+            ++counts_.transponders_given_twice;
+            ReadTransponder& first = transponder_keys_[slots[slot] - 1];
+            if (!read.atsc && !first.atsc) {
+                --per_network[first.network + 1];
+                ++per_network[read.network + 1];
+                first.network = read.network;
+                transponders_[slots[slot] - 1] = transponders_[t];
+            }
+            continue;
+        }
         slots[slot] = static_cast<std::uint32_t>(t + 1);
         if (!read.atsc) ++per_network[read.network + 1];
     }
@@ -1086,17 +1131,33 @@ void LamedbReader::place() {
         ModelVector<Service>().swap(part->services_);
     }
 
-    // enigma2 holds one service of a reference: of a transponder's services with one id the first stays.
+    // enigma2 holds one service of a reference, which names the service type too: of a
+    // transponder's services with one id and type the first stays. One id given twice is
+    // rare, so the types are compared only then.
     std::vector<std::uint64_t> seen(std::size_t{1} << 10, 0);
+    std::unordered_set<std::uint64_t> typed;
     std::uint32_t kept_services = first_service;
     for (std::size_t t = 0; t < kept; ++t) {
         Transponder& transponder = model_.transponders[first_transponder + t];
         const std::uint32_t first = kept_services;
+        typed.clear();
+        const auto id_and_type = [](const Service& service) {
+            return std::uint64_t{service.service_id} << 32 | service.service_type;
+        };
         for (std::uint32_t s = 0; s < transponder.service_count; ++s) {
             const Service& service = model_.services[transponder.first_service + s];
             std::uint64_t& word = seen[service.service_id >> 6];
             const std::uint64_t bit = std::uint64_t{1} << (service.service_id & 63);
-            if (word & bit) continue;
+            if (word & bit) {
+                if (typed.empty())
+                    for (std::uint32_t k = first; k < kept_services; ++k) typed.insert(id_and_type(model_.services[k]));
+                if (!typed.insert(id_and_type(service)).second) {
+                    ++counts_.channels_given_twice;
+                    continue;
+                }
+            } else if (!typed.empty()) {
+                typed.insert(id_and_type(service));
+            }
             word |= bit;
             model_.services[kept_services++] = service;
         }

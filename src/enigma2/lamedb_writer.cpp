@@ -1,8 +1,10 @@
 // The lamedb of a channel model, version 4 and 5, spelled as enigma2 itself writes it.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -43,7 +45,7 @@ std::string_view cut_utf8(std::string_view text, std::size_t limit) {
 
 // Which transponders are written and under which namespace. enigma2 keys a transponder by
 // namespace, tsid and onid, so model transponders sharing a key are written once, as the
-// first of them, and their services are told apart by service id alone.
+// first of them, and their services are told apart by service id and type.
 struct KeyPlan {
     std::vector<std::uint32_t> name_space;  // per model transponder
     std::vector<std::uint32_t> first;       // the transponder written for this one's key
@@ -136,14 +138,22 @@ public:
         if (!v5_) out_.put("end\nservices\n"sv);
 
         std::size_t services = 0;
+        // enigma2 keys a service by its reference, service type included: each id and type once.
         std::vector<std::uint64_t> seen(std::size_t{1} << 10);  // a bit per service id of one transponder
-        std::unordered_set<std::uint64_t> seen_shared;           // by key and service id, for shared keys
+        std::unordered_set<std::uint64_t> typed;                 // its ids and types, once an id came twice
+        std::set<std::array<std::uint32_t, 3>> seen_shared;      // by key, service id and type, for shared keys
+        const auto type_of = [](const Service& svc) { return value_or(svc.service_type, 1); };
         for (const Network& network : model_.networks)
             for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
                 const std::uint32_t index = network.first_transponder + t;
                 const Transponder& ts = model_.transponders[index];
                 const std::uint32_t first = plan.first[index];
                 const Transponder& keyed = model_.transponders[first];
+                typed.clear();
+                const auto id_and_type = [&](std::size_t at) {
+                    const Service& svc = model_.services[at];
+                    return std::uint64_t{value_or(svc.service_id, 0)} << 32 | type_of(svc);
+                };
                 for (std::uint32_t s = 0; s < ts.service_count; ++s) {
                     const std::size_t at = ts.first_service + s;
                     const Service& svc = model_.services[at];
@@ -154,11 +164,14 @@ public:
                     const std::uint32_t sid = value_or(svc.service_id, 0);
                     bool fresh;
                     if (plan.shared[index] || sid > 0xFFFF) {
-                        fresh = seen_shared.insert(std::uint64_t{first} << 32 | sid).second;
+                        fresh = seen_shared.insert({first, sid, type_of(svc)}).second;
                     } else {
                         std::uint64_t& word = seen[sid >> 6];
                         fresh = !(word >> (sid & 63) & 1);
                         word |= std::uint64_t{1} << (sid & 63);
+                        if (!fresh && typed.empty())
+                            for (std::size_t k = ts.first_service; k < at; ++k) typed.insert(id_and_type(k));
+                        if (!typed.empty()) fresh = typed.insert(id_and_type(at)).second;
                     }
                     if (!fresh) continue;
                     service(svc, plan.name_space[first], keyed);
@@ -188,6 +201,8 @@ public:
             }
             counts_.transponders -= static_cast<int>(listed_transponders - transponders);
             counts_.channels -= static_cast<int>(listed_services - services);
+            counts_.transponders_given_twice += static_cast<int>(listed_transponders - transponders);
+            counts_.channels_given_twice += static_cast<int>(listed_services - services);
         }
         return out_.flush();
     }

@@ -36,6 +36,8 @@ struct ReceiverCounts {
     int names_with_quote = 0;       // names written without their quote where the reader ends them at one
     int unlinked_bouquets = 0;      // userbouquet files of the output folder the new index does not name
     int pmt_pids_left_out = 0;      // channels whose PMT pid enigma2 has no common place for
+    int transponders_given_twice = 0;  // the same transponder listed again under one key, held once
+    int channels_given_twice = 0;      // a service listed again under one reference, held once
 };
 
 }  // namespace quorvel

@@ -480,6 +480,15 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
     if (counts.without_system)
         text += "; " + counted(counts.without_system, "DVB-T2 transponder", "DVB-T2 transponders") +
                 " written without its system, told by its pli";
+    // The same transponder or service listed again under one key is one to the receiver.
+    if (counts.transponders_given_twice || counts.channels_given_twice) {
+        std::vector<std::string> twice;
+        if (counts.transponders_given_twice)
+            twice.push_back(counted(counts.transponders_given_twice, "transponder", "transponders"));
+        if (counts.channels_given_twice)
+            twice.push_back(counted(counts.channels_given_twice, "channel", "channels"));
+        text += "; " + twice[0] + (twice.size() > 1 ? " and " + twice[1] : "") + " given twice, held once";
+    }
     text += '.';
     if (counts.unlinked_bouquets)
         text += " " + counted(counts.unlinked_bouquets, "userbouquet file", "userbouquet files") +

@@ -138,6 +138,74 @@ TEST(LamedbReader, SatelliteValuesByTheCrossWalk) {
     EXPECT_FALSE(dvb_s.has(Field::pilot));
 }
 
+// enigma2 reads a transponder line with one scanf of up to 16 numbers: a line of any field
+// count from 7 on is taken, with the defaults for the fields it lacks; an empty last field, a
+// field that is no number, or fields past the sixteenth end what is read.
+TEST(LamedbReader, TransponderLinesOfEveryFieldCount) {
+    struct Case {
+        std::string data;
+        std::uint32_t flags, system, modulation, rolloff, stream_id, pls_code, pls_mode, t2mi_plp_id, t2mi_pid;
+    };
+    const std::uint32_t n = no_value;
+    const std::string s6 = "s 12585000:35500000:0:2:-50:2";
+    const std::vector<Case> cases = {
+        {s6, n, 0, 0, n, n, n, n, n, n},
+        {s6 + ":1", 1, 0, 0, n, n, n, n, n, n},
+        {s6 + ":1:", 1, 0, 0, n, n, n, n, n, n},
+        {s6 + ":0:1", 0, 1, 0, n, n, n, n, n, n},
+        {s6 + ":0:1:2", 0, 1, 9, n, n, n, n, n, n},
+        {s6 + ":0:1:2:1", 0, 1, 9, 2, n, n, n, n, n},
+        {s6 + ":0:1:2:1:2", 0, 1, 9, 2, n, n, n, n, n},
+        {s6 + ":0:1:2:1:2:", 0, 1, 9, 2, n, n, n, n, n},
+        {s6 + ":0:1:2:0:2:20", 0, 1, 9, 0, 20, 0, 1, n, n},
+        {s6 + ":0:1:2:0:2:20:262140", 0, 1, 9, 0, 20, 262140, 1, n, n},
+        {s6 + ":0:1:2:0:2:20:262140:2", 0, 1, 9, 0, 20, 262140, 2, n, n},
+        // the published line: T2-MI with an empty last field, its pid enigma2's default
+        {s6 + ":0:1:2:0:2:20:262140:1:0:", 0, 1, 9, 0, 20, 262140, 1, 0, 4096},
+        {s6 + ":0:1:2:0:2:-1:0:1:3:4097", 0, 1, 9, 0, n, n, n, 3, 4097},
+        {s6 + ":0:1:2:0:2:-1:0:1:3:4097:", 0, 1, 9, 0, n, n, n, 3, 4097},
+        {s6 + ":0:1:2:0:2:-1:0:1:3:4097:7:8:x", 0, 1, 9, 0, n, n, n, 3, 4097},
+        {s6 + ":0:1:2:0:2:-1:0:1:-1:4097", 0, 1, 9, 0, n, n, n, n, n},
+        // a field that is no number ends the reading there
+        {s6 + ":1:1:2:0:x:5", 1, 1, 9, 0, n, n, n, n, n},
+        {s6 + ":1:1:2 :5", 1, 1, 9, n, n, n, n, n, n},
+        {s6 + ":1:1: 2:1", 1, 1, 9, 2, n, n, n, n, n},
+        // enigma2 keeps the mode's two bits and the code's 18, and turns a root code into gold
+        {s6 + ":0:1:2:0:2:-1:131072:0", 0, 1, 9, 0, n, 1, 1, n, n},
+        {s6 + ":0:1:2:0:2:-1:262145:5", 0, 1, 9, 0, n, 1, 1, n, n},
+    };
+    for (const Case& c : cases) {
+        const Transponder t = transponder_of(c.data);
+        const std::uint32_t got[] = {t.get(Field::transponder_flags), t.get(Field::system), t.get(Field::modulation),
+                                     t.get(Field::rolloff), t.get(Field::stream_id), t.get(Field::pls_code),
+                                     t.get(Field::pls_mode), t.get(Field::t2mi_plp_id), t.get(Field::t2mi_pid)};
+        const std::uint32_t want[] = {c.flags,     c.system,   c.modulation,  c.rolloff, c.stream_id,
+                                      c.pls_code, c.pls_mode, c.t2mi_plp_id, c.t2mi_pid};
+        for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << c.data << " value " << i;
+        EXPECT_EQ(t.get(Field::frequency), 12585000u) << c.data;
+        EXPECT_EQ(t.get(Field::fec), 2u) << c.data;
+    }
+    // Version 5's options take as many numbers as scanf finds, over the positional fields;
+    // options of other names are passed over, as enigma2 does.
+    const auto five = [](const std::string& line) {
+        Read result = read("eDVB services /5/\nt:00c00000:0441:0001," + line + "\n");
+        EXPECT_TRUE(result.ok) << line << ": " << result.error;
+        return result.model.transponders.empty() ? Transponder{} : result.model.transponders[0];
+    };
+    const std::string s2 = "s:12585000:35500000:0:2:-50:2:0:1:2:0:2";
+    const Transponder options = five(s2 + ",FEATURE:1:2:3,MIS/PLS:20:262140:1,T2MI:0:");
+    EXPECT_EQ(options.get(Field::stream_id), 20u);
+    EXPECT_EQ(options.get(Field::pls_code), 262140u);
+    EXPECT_EQ(options.get(Field::t2mi_plp_id), 0u);
+    EXPECT_EQ(options.get(Field::t2mi_pid), 4096u);
+    const Transponder partial = five(s2 + ":7:99:2:4:300,MIS/PLS:9,T2MI:x");
+    EXPECT_EQ(partial.get(Field::stream_id), 9u);
+    EXPECT_EQ(partial.get(Field::pls_code), 99u);
+    EXPECT_EQ(partial.get(Field::pls_mode), 2u);
+    EXPECT_EQ(partial.get(Field::t2mi_plp_id), 4u);
+    EXPECT_EQ(partial.get(Field::t2mi_pid), 300u);
+}
+
 TEST(LamedbReader, CableAndTerrestrialValuesByTheCrossWalk) {
     struct Case {
         std::string data;
@@ -313,16 +381,17 @@ TEST(LamedbReader, NetworksInOrderOfFirstAppearanceWithTheirTranspondersAndServi
     EXPECT_EQ(model.services[first.first_service + 2].service_id, 0x66u);
     EXPECT_EQ(model.transponders[0].get(Field::name_space), 0x00C00000u);
     EXPECT_EQ(model.transponders[1].get(Field::stream_id), 4u);
-    EXPECT_EQ(model.transponders[1].get(Field::pls_code), 8u);
-    EXPECT_EQ(model.transponders[1].get(Field::pls_mode), 0u);
+    // a root code, which enigma2 holds as its gold code
+    EXPECT_EQ(model.transponders[1].get(Field::pls_code), 262140u);
+    EXPECT_EQ(model.transponders[1].get(Field::pls_mode), 1u);
     EXPECT_EQ(model.transponders[1].get(Field::t2mi_plp_id), 3u);
     EXPECT_EQ(model.transponders[1].get(Field::t2mi_pid), 4097u);
 }
 
 TEST(LamedbReader, WhatEnigma2CannotTuneIsLeftOutAndCounted) {
     // A service of a transponder that is not there; an ATSC transponder and its service; a
-    // transponder or a service given twice, of which enigma2 keeps the first; services before
-    // transponders in 5.
+    // transponder given twice, of which enigma2 keeps the last line's values, a service given
+    // twice, of which it keeps the first; services before transponders in 5.
     const std::string lamedb =
         "eDVB services /5/\n"
         "s:0001:00c00000:0441:0001:1:0,\"Orphan\"\n"
@@ -337,9 +406,31 @@ TEST(LamedbReader, WhatEnigma2CannotTuneIsLeftOutAndCounted) {
     EXPECT_EQ(result.counts.services_without_transponder, 1);
     EXPECT_EQ(result.counts.atsc_left_out, 1);
     ASSERT_EQ(result.model.transponders.size(), 1u);
-    EXPECT_EQ(result.model.transponders[0].get(Field::frequency), 12188000u);
+    EXPECT_EQ(result.model.transponders[0].get(Field::frequency), 10000000u);
     ASSERT_EQ(result.model.services.size(), 1u);
     EXPECT_EQ(result.model.name_of(result.model.services[0].name), "Kept");
+    EXPECT_EQ(result.counts.transponders_given_twice, 1);
+    EXPECT_EQ(result.counts.channels_given_twice, 1);
+}
+
+// enigma2 keys a service by its reference, service type included: one id as type 1 and as
+// type 25 are two services; one id and type again is the first, counted.
+TEST(LamedbReader, ServicesOfOneIdAndAnotherTypeAreBothKept) {
+    const std::string lamedb = v4("00c00000:0441:0001\n\ts 11362000:22000000:0:2:192:2:0\n/\n",
+                                  "1216:00c00000:0441:0001:1:0\n10803H SID 0x1216\np:\n"
+                                  "1216:00c00000:0441:0001:25:0\nTop Radio TV\np:\n"
+                                  "1216:00c00000:0441:0001:25:0\nAgain\np:\n"
+                                  "1217:00c00000:0441:0001:1:0\nOther\np:\n"
+                                  "1216:00c00000:0441:0001:1:0\nAgain 1\np:\n");
+    for (const std::size_t part_size : {std::size_t{0}, std::size_t{64}}) {
+        const Read result = read(lamedb, {}, part_size);
+        ASSERT_TRUE(result.ok) << result.error;
+        std::vector<std::string> services;
+        for (const Service& s : result.model.services)
+            services.push_back(std::string(result.model.name_of(s.name)) + " " + std::to_string(s.service_type));
+        EXPECT_EQ(services, (std::vector<std::string>{"10803H SID 0x1216 1", "Top Radio TV 25", "Other 1"}));
+        EXPECT_EQ(result.counts.channels_given_twice, 2);
+    }
 }
 
 TEST(LamedbReader, ReadsCrLfAndAnyHexWidth) {
@@ -371,10 +462,14 @@ TEST(LamedbReader, ServiceLinesOfAnyWidth) {
         {"10000:c00000:441:1:1:0", 0, 0, no_value, "the service id is not"},
         {"1:100c00000:441:1:1:0", 0, 0, no_value, "the namespace is not"},
         {"1:c00000:441:1:65536:0", 0, 0, no_value, "the service type is not"},
-        {"1:c00000:441:1:1:1234567890123", 0, 0, no_value, "the service line does not parse"},
-        {"1:c00000:441:1:1:0:1:2", 0, 0, no_value, "the service line does not parse"},
-        {"1:c00000:441:1:1:0:", 0, 0, no_value, "the source id is not"},
-        {"1:c00000:441:1:1:0:10000", 0, 0, no_value, "the source id is not"},
+        // What follows the seventh field, or a seventh that is no number, scanf leaves alone.
+        {"1:c00000:441:1:1:1234567890123", 1, 1, no_value, ""},
+        {"1:c00000:441:1:1:0:1:2", 1, 1, 1, ""},
+        {"1:c00000:441:1:1:0:", 1, 1, no_value, ""},
+        {"1:c00000:441:1:1:0:x1", 1, 1, no_value, ""},
+        {"1:c00000:441:1:1:0:10000zz", 1, 1, 0x10000, ""},
+        {"1:c00000:441:1:1:0x:5", 1, 1, no_value, ""},
+        {"1:c00000:441:1:1:x", 0, 0, no_value, "the service line does not parse"},
         {"1:c00000::1:1:0", 0, 0, no_value, "the tsid is not"},
     };
     for (const Case& c : cases) {
@@ -435,7 +530,8 @@ TEST(LamedbReader, RefusesWhatDoesNotParseNamingTheLine) {
         {v4("00c00000:10441:0001\n\ts 1:2:3:4:5:6\n/\n", ""), "line 3: the tsid is not"},
         {v4("00c00000:0441:x1\n\ts 1:2:3:4:5:6\n/\n", ""), "line 3: the onid is not"},
         {v4("00c00000:0441:0001\n\ts 11836000:27500000:1\n/\n", ""), "line 4: the satellite transponder line has too few"},
-        {v4("00c00000:0441:0001\n\ts 11836000:2750000x:1:3:192:2\n/\n", ""), "line 4: the transponder line does not parse"},
+        {v4("00c00000:0441:0001\n\ts 11836000:2750000x:1:3:192:2\n/\n", ""), "line 4: the satellite transponder line has too few"},
+        {v4("00c00000:0441:0001\n\ts :1:2:3:4:5:6\n/\n", ""), "line 4: the satellite transponder line has too few"},
         {v4("00c00000:0441:0001\n\tx 1:2:3\n/\n", ""), "line 4: the transponder line is of no known kind"},
         {v4("00c00000:0441:0001\n\ts 11836000:27500000:1:3:192:2:0\n", ""), "line 5: the transponder is not closed"},
         {v4(sat, "10000:00c00000:0441:0001:1:0\nA\np:\n"), "line 8: the service id is not"},
@@ -449,8 +545,6 @@ TEST(LamedbReader, RefusesWhatDoesNotParseNamingTheLine) {
         {"eDVB services /5/\nt:00c00000:0441:0001,s:11836000:27500000:1:3:192:2:0\ns:0001:00c00000:0441:0001:1:0,\"A",
          "ends inside a line"},
         {"eDVB services /5/\ns:0001:00c00000:0441:0001:1:0,\"A\n", "line 2: the service name is not closed"},
-        {"eDVB services /5/\nt:00c00000:0441:0001,s:11836000:27500000:1:3:192:2:0,PLS:1\n",
-         "line 2: a transponder option is of no known kind"},
     };
     for (const Case& c : cases) {
         Read result = read(c.bytes);

@@ -407,6 +407,71 @@ TEST(LamedbWriter, WritesASharedKeyOnceAndEachServiceOfItOnce) {
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "Other"}));
 }
 
+// enigma2 keys a service by its reference, which names the service type: one id as TV and
+// as radio is two services, each written; the same id and type again is written once.
+TEST(LamedbWriter, WritesEachServiceTypeOfOneId) {
+    ModelBuilder b;
+    b.network(NetworkKind::sat, 192);
+    b.transponder(0x441, 1, 11362000);
+    b.service(0x1216, "10803H SID 0x1216", 1);
+    b.service(0x1216, "Top Radio TV", 25);
+    b.service(0x1216, "Again", 25);
+    b.service(0x1217, "Other", 1);
+    b.transponder(0x442, 1, 11376000);
+    b.service(0x1216, "Elsewhere", 25);
+    for (const int version : {4, 5}) {
+        ReceiverCounts counts;
+        const Loaded loaded = load_lamedb(lamedb_bytes(b.model, version, counts));
+        ASSERT_EQ(loaded.error, "");
+        std::vector<std::string> services;
+        for (const auto& svc : loaded.services) services.push_back(svc.name + " " + std::to_string(svc.type));
+        EXPECT_EQ(services, (std::vector<std::string>{"10803H SID 0x1216 1", "Top Radio TV 25", "Other 1",
+                                                      "Elsewhere 25"}))
+            << version;
+        if (version == 4) EXPECT_EQ(counts.channels_given_twice, 1);
+    }
+}
+
+// Transponders of one tsid and onid on other frequencies are kept under enigma2's
+// sub-network namespace, with their services; the same transponder given twice is held once.
+TEST(LamedbWriter, KeepsTranspondersOfOneKeyApartAndHoldsTrueDuplicatesOnce) {
+    ModelBuilder b;
+    b.network(NetworkKind::sat, 282, "Astra 28.2E");
+    const auto sat = [&](std::uint32_t frequency, std::uint32_t polarization, const char* name) {
+        Transponder& t = b.transponder(0x80e, 2, frequency);
+        t.set(Field::polarization, polarization);
+        t.set(Field::symbol_rate, 27500000);
+        t.set(Field::system, system_dvb_s);
+        b.service(0x1000 + frequency / 1000, name);
+    };
+    sat(11038000, 1, "11038 V");
+    sat(12032000, 0, "12032 H");
+    sat(11038000, 1, "11038 V again");  // the first, listed twice
+    sat(11038000, 0, "11038 H");        // another polarization
+    b.network(NetworkKind::cable, 0xF01, "Cable");
+    for (const char* name : {"346 MHz", "346 MHz again"}) {
+        b.transponder(1, 0xa00, 346000).set(Field::symbol_rate, 6900000);
+        b.service(0x2ee, name);
+    }
+    b.transponder(1, 0xa00, 354000).set(Field::symbol_rate, 6900000);
+    b.service(0x2ee, "354 MHz");
+    assign_namespaces(b.model);
+    std::vector<std::uint32_t> spaces;
+    for (const Transponder& t : b.model.transponders) spaces.push_back(t.get(Field::name_space));
+    EXPECT_EQ(spaces, (std::vector<std::uint32_t>{0x011A0000, 0x011A0000 | 12032, 0x011A0000, 0x011A0000 | 11038,
+                                                  0xFFFF0000, 0xFFFF0000, 0xFFFF0000 | 354}));
+    ReceiverCounts counts;
+    const Loaded loaded = load_lamedb(lamedb_bytes(b.model, 4, counts));
+    ASSERT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.transponders.size(), 5u);
+    std::vector<std::string> services;
+    for (const auto& svc : loaded.services) services.push_back(svc.name);
+    // a duplicate's services are the first's, given again
+    EXPECT_EQ(services, (std::vector<std::string>{"11038 V", "12032 H", "11038 H", "346 MHz", "354 MHz"}));
+    EXPECT_EQ(counts.transponders_given_twice, 2);
+    EXPECT_EQ(counts.channels_given_twice, 2);
+}
+
 TEST(LamedbWriter, BothVersionsLoadTheSameList) {
     ModelBuilder b = small_list();
     b.network(NetworkKind::sat, 90);

@@ -222,7 +222,8 @@ TEST(Enigma2Convert, WhatZapitCannotHoldIsCountedAndTheRestWritten) {
     TempDir dir;
     const std::string list =
         "eDVB services /4/\ntransponders\n"
-        // DVB-S2 multistream: stream 5, PLS code 1234, Root; rolloff 0.25, pilot on.
+        // DVB-S2 multistream: stream 5, PLS code 1234, Root (enigma2 holds it as Gold 173374);
+        // rolloff 0.25, pilot on.
         "00c00000:0441:0001\n\ts 11362000:22000000:0:2:192:2:0:1:2:1:1:5:1234:0\n/\n"
         // T2-MI behind the default PLS.
         "00c00000:0442:0001\n\ts 11377000:22000000:0:2:192:2:0:1:2:0:2:-1:0:1:1:4096\n/\n"
@@ -240,7 +241,7 @@ TEST(Enigma2Convert, WhatZapitCannotHoldIsCountedAndTheRestWritten) {
     };
     const std::vector<Case> table{
         {"api4",
-         {"pli=\"5\" plc=\"1234\" plm=\"0\"", "<S i=\"0001\" n=\"Neues Radio\" t=\"2\""},
+         {"pli=\"5\" plc=\"173374\" plm=\"1\"", "<S i=\"0001\" n=\"Neues Radio\" t=\"2\""},
          "1 service without a transponder, 1 ATSC transponder, the rolloff of 1 transponder, the pilot of 1 "
          "transponder, the multistream (PLS, T2-MI) values of 1 transponder left out"},
         {"api3", {"<S i=\"0001\" n=\"Neues Radio\" t=\"2\""}, "the multistream (PLS, T2-MI) values of 2 transponders"},
@@ -255,8 +256,9 @@ TEST(Enigma2Convert, WhatZapitCannotHoldIsCountedAndTheRestWritten) {
     }
 }
 
-// enigma2 keys a transponder by namespace, tsid and onid and a service by its id too: what
-// zapit lists twice under one key is one entry, and the count line counts what is written.
+// enigma2 keys a transponder by namespace, tsid and onid and a service by its id and type:
+// a service zapit lists twice is one entry, counted as given twice; a second transponder of
+// one tsid and onid on another frequency is kept under its sub-network namespace.
 TEST(Enigma2Convert, TheCountLineCountsWhatEnigma2Gets) {
     TempDir dir;
     write_file(dir.path("services.xml"),
@@ -268,9 +270,11 @@ TEST(Enigma2Convert, TheCountLineCountsWhatEnigma2Gets) {
                "<S i=\"0002\" n=\"B\" t=\"1\"/>\n</TS>\n</sat>\n</zapit>\n");
     const auto result = run_cli(dir, "convert --to enigma2 " + quoted(dir.path("services.xml")) + " " + quoted(dir.path("e2")));
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, "enigma2: 1 satellite, 1 transponder, 2 channels written.\n");
+    EXPECT_EQ(result.out, "enigma2: 1 satellite, 2 transponders, 2 channels written; 1 channel given twice, held once.\n");
     const std::string lamedb = read_file(dir.path("e2/lamedb"));
     EXPECT_EQ(lamedb.find("00c00000:0441:0001\n"), lamedb.rfind("00c00000:0441:0001\n"));
+    EXPECT_NE(lamedb.find("00c02c71:0441:0001\n\ts 11377000:"), std::string::npos) << lamedb;
+    EXPECT_NE(lamedb.find("0002:00c02c71:0441:0001:1:0:0\nB\n"), std::string::npos) << lamedb;
 }
 
 TEST(Enigma2Convert, RefusalsLeaveTheFolderByteForByte) {
