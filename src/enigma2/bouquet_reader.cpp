@@ -1,4 +1,5 @@
 // enigma2's bouquet files into the model: the index files, the userbouquets they name, and the references in them.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -10,10 +11,11 @@ namespace quorvel {
 namespace {
 
 // Reference flags: a directory or descent (a bouquet; alternatives descend without being a
-// directory), a marker, a group of alternatives, invisible.
+// directory), a marker, a group of alternatives, a numbered marker, invisible.
 constexpr std::uint32_t flag_directory = 1 | 2 | 4;
 constexpr std::uint32_t flag_marker = 64;
 constexpr std::uint32_t flag_group = 128;
+constexpr std::uint32_t flag_numbered = 256;
 constexpr std::uint32_t flag_invisible = 512;
 
 // Sub-bouquets nest no deeper than this; deeper ones are a cycle or a broken folder.
@@ -95,6 +97,15 @@ std::optional<std::string_view> bouquet_file_of(std::string_view path) {
     return path;
 }
 
+// A title or a spacer, which names no channel: a marker (numbered or not), or an entry that is
+// only invisible and names nothing else.
+bool is_marker(const Reference& reference) {
+    if (reference.flags & (flag_directory | flag_group)) return false;
+    if (reference.flags & (flag_marker | flag_numbered)) return true;
+    return (reference.flags & flag_invisible) && reference.path.empty() && reference.data[1] == 0 &&
+           reference.data[2] == 0 && reference.data[3] == 0 && reference.data[4] == 0;
+}
+
 bool is_alternatives(const Reference& reference, std::string_view file) {
     return (reference.flags & flag_group) != 0 || file.substr(0, 13) == "alternatives.";
 }
@@ -137,10 +148,15 @@ private:
                              what.c_str());
         return false;
     }
-    // Reads a userbouquet's entries into bouquet; its name where name is given.
-    bool read_userbouquet(std::string_view file, std::string_view from, int from_line, std::uint32_t bouquet,
-                          std::string_view* name);
-    std::optional<std::string_view> open_named(std::string_view file, std::string_view from, int from_line);
+    // Reads the userbouquet a line of from names as a bouquet of its own; added is its index,
+    // or none where the folder lacks the file (enigma2 loads the others without it).
+    bool add_bouquet(std::string_view file, std::string_view from, int from_line, BouquetKind kind, bool nested,
+                     bool hidden, std::optional<std::uint32_t>& added);
+    bool read_entries(std::string_view file, std::string_view bytes, std::uint32_t bouquet, std::string_view& name);
+    void add_entry(const BouquetEntry& entry, std::uint32_t bouquet) {
+        entries_.push_back(entry);
+        entry_bouquet_.push_back(bouquet);
+    }
 
     const BouquetFileOpener& open_;
     ChannelModel& model_;
@@ -150,37 +166,52 @@ private:
     std::vector<std::string_view> reading_;  // the files being read, outermost first
     std::vector<BouquetEntry> entries_;
     std::vector<std::uint32_t> entry_bouquet_;
-    struct TvBouquet {
-        std::string name;
-        std::uint32_t bouquet;
-        bool merged;
-    };
-    std::vector<TvBouquet> tv_bouquets_;
 };
 
-std::optional<std::string_view> BouquetReader::open_named(std::string_view file, std::string_view from, int from_line) {
-    // Userbouquets lie in the settings folder itself; a name that leaves it names nothing there.
+bool BouquetReader::add_bouquet(std::string_view file, std::string_view from, int from_line, BouquetKind kind,
+                                bool nested, bool hidden, std::optional<std::uint32_t>& added) {
+    added.reset();
+    // Userbouquets lie in the settings folder itself; a name that leaves it is refused.
     const bool inside = !file.empty() && file.find('/') == std::string_view::npos &&
                         file.find('\\') == std::string_view::npos && file != "." && file != "..";
-    const auto bytes = inside ? open_(file) : std::nullopt;
-    if (!bytes)
-        fail(from, from_line,
-             format_text("FROM BOUQUET names '%.*s', which is not in the folder.", static_cast<int>(file.size()), file.data()));
-    return bytes;
+    if (!inside)
+        return fail(from, from_line,
+                    format_text("FROM BOUQUET names '%.*s', which is outside the folder.", static_cast<int>(file.size()),
+                                file.data()));
+    const auto bytes = open_(file);
+    if (!bytes) {
+        auto& missing = counts_.missing_bouquet_files;
+        if (std::find(missing.begin(), missing.end(), file) == missing.end()) missing.emplace_back(file);
+        return true;
+    }
+    const auto index = static_cast<std::uint32_t>(model_.bouquets.size());
+    Bouquet bouquet;
+    bouquet.kind = kind;
+    bouquet.nested = nested;
+    bouquet.set(Field::hidden, hidden ? 1 : 0);
+    bouquet.file = model_.store(file);
+    model_.bouquets.push_back(bouquet);
+    std::string_view name;
+    reading_.push_back(file);
+    const bool ok = read_entries(file, *bytes, index, name);
+    reading_.pop_back();
+    if (!ok) return false;
+    const bool radio = kind == BouquetKind::radio;
+    model_.bouquets[index].name =
+        model_.store_kept(name.data() ? name : (radio ? "Favourites (Radio)" : "Favourites (TV)"), true);
+    added = index;
+    return true;
 }
 
-bool BouquetReader::read_userbouquet(std::string_view file, std::string_view from, int from_line, std::uint32_t bouquet,
-                                     std::string_view* name) {
-    const auto bytes = open_named(file, from, from_line);
-    if (!bytes) return false;
-    reading_.push_back(file);
+bool BouquetReader::read_entries(std::string_view file, std::string_view bytes, std::uint32_t bouquet,
+                                 std::string_view& name) {
     bool ok = true;
     // The entry a #DESCRIPTION names: the last one this file added.
     std::size_t last_entry = SIZE_MAX;
-    for_each_line(*bytes, [&](std::string_view line, int number) {
+    for_each_line(bytes, [&](std::string_view line, int number) {
         std::string_view value;
         if (keyed(line, "#NAME", value)) {
-            if (name && name->data() == nullptr) *name = value;
+            if (name.data() == nullptr) name = value;
             return true;
         }
         if (keyed(line, "#DESCRIPTION", value)) {
@@ -194,8 +225,13 @@ bool BouquetReader::read_userbouquet(std::string_view file, std::string_view fro
         last_entry = SIZE_MAX;
         const auto reference = parse_reference(value);
         if (!reference) return ok = fail(file, number, "the service reference does not parse");
-        if (reference->flags & flag_marker) {
-            ++counts_.markers_left_out;
+        BouquetEntry entry;
+        entry.name = model_.store_kept(percent_decoded(reference->name), true);
+        if (is_marker(*reference)) {
+            entry.kind = EntryKind::marker;
+            entry.reference = model_.store(value);
+            last_entry = entries_.size();
+            add_entry(entry, bouquet);
             return true;
         }
         if (reference->flags & (flag_directory | flag_group)) {
@@ -205,18 +241,28 @@ bool BouquetReader::read_userbouquet(std::string_view file, std::string_view fro
                 ++counts_.alternatives_left_out;
                 return true;
             }
-            // A sub-bouquet's entries take its place; one that contains itself is read once.
+            // A bouquet that contains itself is read once.
             for (std::string_view open : reading_)
                 if (open == *sub) return true;
             if (reading_.size() >= deepest_nesting) return true;
-            return ok = read_userbouquet(*sub, file, number, bouquet, nullptr);
+            std::optional<std::uint32_t> added;
+            const BouquetKind kind = model_.bouquets[bouquet].kind;
+            if (!add_bouquet(*sub, file, number, kind, true, (reference->flags & flag_invisible) != 0, added))
+                return ok = false;
+            if (!added) return true;
+            entry.kind = EntryKind::bouquet;
+            entry.sub_bouquet = *added;
+            last_entry = entries_.size();
+            add_entry(entry, bouquet);
+            return true;
         }
-        BouquetEntry entry;
         entry.set(Field::entry_service_type, reference->data[0]);
         if (!reference->path.empty()) {
             // A stream: its address in the path, played by whichever player the type names.
             const std::string url = percent_decoded(reference->path);
             entry.url = model_.store(url);
+            entry.kind = EntryKind::stream;
+            entry.reference = model_.store(value);
         } else {
             const std::uint32_t name_space = reference->data[4];
             if (reference->data[1] > 0xFFFF || reference->data[2] > 0xFFFF || reference->data[3] > 0xFFFF)
@@ -230,13 +276,10 @@ bool BouquetReader::read_userbouquet(std::string_view file, std::string_view fro
             const std::uint32_t east = name_space >> 16;
             if (east < 3600) entry.set(Field::entry_position, static_cast<std::uint32_t>(east > 1800 ? static_cast<int>(east) - 3600 : static_cast<int>(east)));
         }
-        entry.name = model_.store_kept(percent_decoded(reference->name), true);
         last_entry = entries_.size();
-        entries_.push_back(entry);
-        entry_bouquet_.push_back(bouquet);
+        add_entry(entry, bouquet);
         return true;
     });
-    reading_.pop_back();
     return ok;
 }
 
@@ -247,7 +290,8 @@ bool BouquetReader::read_index(const BouquetIndex& index, bool radio) {
         if (!keyed(line, "#SERVICE", value)) return true;
         const auto reference = parse_reference(value);
         if (!reference) return ok = fail(index.name, number, "the service reference does not parse");
-        if (reference->flags & flag_marker) {
+        if (is_marker(*reference)) {
+            // A title between the bouquets: the list of bouquets is made anew.
             ++counts_.markers_left_out;
             return true;
         }
@@ -258,36 +302,17 @@ bool BouquetReader::read_index(const BouquetIndex& index, bool radio) {
             ++counts_.alternatives_left_out;
             return true;
         }
-        const auto bouquet_index = static_cast<std::uint32_t>(model_.bouquets.size());
-        const std::size_t entries_before = entries_.size();
-        std::string_view name;
+        std::optional<std::uint32_t> added;
         reading_.push_back(index.name);
-        ok = read_userbouquet(*file, index.name, number, bouquet_index, &name);
+        ok = add_bouquet(*file, index.name, number, radio ? BouquetKind::radio : BouquetKind::tv, false,
+                         (reference->flags & flag_invisible) != 0, added);
         reading_.pop_back();
-        if (!ok) return false;
-        const TextRef stored =
-            model_.store_kept(name.data() ? name : (radio ? "Favourites (Radio)" : "Favourites (TV)"), true);
-        const std::string kept(model_.name_of(stored));
-        if (radio) {
-            // A radio userbouquet of a TV one's name adds to it, behind the TV entries.
-            for (TvBouquet& tv : tv_bouquets_) {
-                if (tv.merged || tv.name != kept) continue;
-                tv.merged = true;
-                for (std::size_t e = entries_before; e < entries_.size(); ++e) entry_bouquet_[e] = tv.bouquet;
-                return true;
-            }
-        }
-        Bouquet bouquet;
-        bouquet.name = stored;
-        bouquet.set(Field::hidden, (reference->flags & flag_invisible) ? 1 : 0);
-        model_.bouquets.push_back(bouquet);
-        if (!radio) tv_bouquets_.push_back({kept, bouquet_index, false});
-        return true;
+        return ok;
     });
     return ok;
 }
 
-// Each bouquet's entries contiguous, in the order they were read (TV before radio).
+// Each bouquet's entries contiguous, in the order they were read.
 void BouquetReader::place() {
     const std::size_t bouquets = model_.bouquets.size() - first_bouquet_;
     std::vector<std::uint32_t> start(bouquets + 1, 0);

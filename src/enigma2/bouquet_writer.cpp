@@ -151,6 +151,34 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
         if (!index) index.emplace(model);
         return index->find(entry);
     };
+    // A bouquet read from enigma2's files keeps its file's name, where that cannot be taken for
+    // another file of the folder; others are numbered.
+    const auto file_name = [&](std::size_t b, bool radio_kind) {
+        const std::string_view kept = model.name_of(model.bouquets[b].file);
+        const auto ends = [&](std::string_view end) {
+            return kept.size() > end.size() && kept.substr(kept.size() - end.size()) == end;
+        };
+        const bool own = (ends(".tv"sv) || ends(".radio"sv)) && kept != "bouquets.tv"sv && kept != "bouquets.radio"sv;
+        return own ? std::string(kept) : userbouquet_name(b + 1, radio_kind);
+    };
+    const auto bouquet_line = [&](std::string& to, std::size_t b, bool radio_kind, bool hidden) {
+        to += hidden ? (radio_kind ? "#SERVICE 1:519:2:0:0:0:0:0:0:0:FROM BOUQUET \""
+                                   : "#SERVICE 1:519:1:0:0:0:0:0:0:0:FROM BOUQUET \"")
+                     : (radio_kind ? "#SERVICE 1:7:2:0:0:0:0:0:0:0:FROM BOUQUET \""
+                                   : "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"");
+        to += file_name(b, radio_kind);
+        to += "\" ORDER BY bouquet\r\n";
+    };
+    // A line enigma2 wrote and this program keeps as it was, with the name enigma2 shows.
+    const auto kept_line = [&](std::string& out, const BouquetEntry& entry) {
+        out += "#SERVICE ";
+        append_line_text(out, model.name_of(entry.reference));
+        out += "\r\n";
+        if (entry.name.length == 0) return;
+        out += "#DESCRIPTION ";
+        append_line_text(out, model.name_of(entry.name));
+        out += "\r\n";
+    };
 
     for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
         const Bouquet& bouquet = model.bouquets[b];
@@ -158,17 +186,36 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
         append_line_text(header, model.name_of(bouquet.name));
         header += "\r\n";
         std::string lines[2] = {header, header};  // TV, radio
-        bool has[2] = {bouquet.entry_count == 0, false};  // an empty bouquet is still a TV bouquet
+        // enigma2's own bouquets are the one kind or the other whatever they hold; zapit's are
+        // split by their entries, and an empty one is still a TV bouquet.
+        const bool whole = bouquet.kind != BouquetKind::mixed;
+        const int own_kind = bouquet.kind == BouquetKind::radio ? 1 : 0;
+        bool has[2] = {!whole && bouquet.entry_count == 0, false};
+        if (whole) has[own_kind] = true;
         for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
             const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
+            if (entry.kind == EntryKind::marker) {
+                kept_line(lines[own_kind], entry);
+                continue;
+            }
+            if (entry.kind == EntryKind::bouquet) {
+                const Bouquet& sub = model.bouquets[entry.sub_bouquet];
+                bouquet_line(lines[own_kind], entry.sub_bouquet, sub.kind == BouquetKind::radio,
+                             sub.get(Field::hidden) == 1);
+                continue;
+            }
             const bool stream = entry.url.length != 0;
             const bool known = entry.has(Field::entry_name_space) && entry.has(Field::entry_service_type);
             const std::optional<ListedService> service = stream || known ? std::nullopt : listed(entry);
             std::uint32_t type = entry.get(Field::entry_service_type);
             if (type == no_value) type = service && service->service_type != no_value ? service->service_type : 1;
-            const int kind = is_radio(type) ? 1 : 0;
+            const int kind = whole ? own_kind : is_radio(type) ? 1 : 0;
             has[kind] = true;
             std::string& out = lines[kind];
+            if (stream && entry.reference.length != 0) {
+                kept_line(out, entry);
+                continue;
+            }
             if (stream) {
                 const std::string_view name = model.name_of(entry.name);
                 out += "#SERVICE 4097:0:";
@@ -198,13 +245,13 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
         }
         for (int kind = 0; kind < 2; ++kind) {
             if (!has[kind]) continue;
-            std::string file_name = userbouquet_name(b + 1, kind == 1);
-            BouquetFile& index_file = kind == 1 ? radio : tv;
-            index_file.bytes += kind == 1 ? "#SERVICE 1:7:2:0:0:0:0:0:0:0:FROM BOUQUET \""
-                                          : "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"";
-            index_file.bytes += file_name;
-            index_file.bytes += "\" ORDER BY bouquet\r\n";
-            files.push_back({std::move(file_name), std::move(lines[kind])});
+            // A bouquet shown inside another is named there alone.
+            if (!bouquet.nested)
+                bouquet_line(kind == 1 ? radio.bytes : tv.bytes, b, kind == 1, whole && bouquet.get(Field::hidden) == 1);
+            // A file two entries name was read, and is written, once.
+            std::string name = file_name(b, kind == 1);
+            const auto same = [&](const BouquetFile& file) { return file.name == name; };
+            if (std::none_of(files.begin(), files.end(), same)) files.push_back({std::move(name), std::move(lines[kind])});
         }
     }
     files.insert(files.begin(), std::move(radio));

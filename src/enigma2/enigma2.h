@@ -52,11 +52,13 @@ struct BouquetIndex {
 };
 
 // Reads the index files (bouquets.tv first, then bouquets.radio; either may be missing) and
-// the userbouquet files they name, in that order, into the model's bouquets: a TV and a radio
-// userbouquet of one name become one bouquet, TV entries first; sub-bouquets are flattened
-// into their parent; streams are kept as entries with a URL; markers and alternatives are
-// counted and left out. False with the error box text (a FROM BOUQUET naming a file that is
-// not there, a reference that does not parse).
+// the userbouquet files they name, in that order, into the model's bouquets, each TV or radio
+// as its index says: markers and spacers as entries with their reference, streams with their
+// URL and reference, a userbouquet another names as a bouquet of its own that the entry shows.
+// A userbouquet file the folder lacks is left out and named in counts, as enigma2 loads the
+// others without it; alternatives and markers between the bouquets are counted and left out.
+// False with the error box text (a FROM BOUQUET naming a path outside the folder, a reference
+// that does not parse).
 bool read_enigma2_bouquets(std::span<const BouquetIndex> indexes, const BouquetFileOpener& open, ChannelModel& model,
                            ReceiverCounts& counts, std::string& error);
 
@@ -79,8 +81,10 @@ struct BouquetFile {
     std::string bytes;
 };
 
-// bouquets.tv, bouquets.radio and one userbouquet file per bouquet and kind
-// (userbouquet.quorvel_NN.tv|radio), in the order the index files name them.
+// bouquets.tv, bouquets.radio and one userbouquet file per bouquet and kind, in the order the
+// index files name them: an enigma2 bouquet whole in its own kind under its file's name, with
+// its markers, streams and the bouquets it shows (named by it alone); a zapit bouquet split
+// into its TV and its radio entries (userbouquet.quorvel_NN.tv|radio).
 std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, ReceiverCounts& counts);
 
 // Whether a file name is one of the userbouquet files this program writes, which a later

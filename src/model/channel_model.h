@@ -265,16 +265,31 @@ private:
     std::size_t size_ = 0;
 };
 
+// What a bouquet's receiver shows it with: zapit's bouquets hold TV and radio alike; enigma2's
+// are the one or the other, whatever their entries are.
+enum class BouquetKind : std::uint8_t { mixed, tv, radio };
+
 struct Bouquet : Values<Level::bouquet> {
     TextRef name;
     std::uint32_t first_entry = 0;
     std::uint32_t entry_count = 0;
+    BouquetKind kind = BouquetKind::mixed;
+    bool nested = false;  // named by another bouquet's entry rather than by the list of bouquets
+    TextRef file;         // the enigma2 file it was read from, whose name it keeps
 };
+
+// A bouquet's line: a channel, a stream, a marker (a title, a numbered or an invisible spacer,
+// which carry no channel) or another bouquet shown inside this one.
+enum class EntryKind : std::uint8_t { service, stream, marker, bouquet };
 
 struct BouquetEntry : Values<Level::entry> {
     TextRef name;
     TextRef url;           // a stream's address; empty for a broadcast service
     bool matched = false;  // a services channel was found for it
+    EntryKind kind = EntryKind::service;
+    std::uint32_t sub_bouquet = 0;  // the bouquet a bouquet entry shows
+    // A stream's or a marker's enigma2 reference as read, written back as it was into enigma2.
+    TextRef reference;
 };
 
 struct ChannelModel {

@@ -1,6 +1,9 @@
 // What a conversion wrote and what its target could not hold, counted by every reader and writer for the count line.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace quorvel {
 
 struct ReceiverCounts {
@@ -38,6 +41,8 @@ struct ReceiverCounts {
     int pmt_pids_left_out = 0;      // channels whose PMT pid enigma2 has no common place for
     int transponders_given_twice = 0;  // the same transponder listed again under one key, held once
     int channels_given_twice = 0;      // a service listed again under one reference, held once
+    int same_ids_left_out = 0;      // services whose ids, all but the type, a written service holds
+    std::vector<std::string> missing_bouquet_files;  // userbouquet files an index names that are not there
 };
 
 }  // namespace quorvel

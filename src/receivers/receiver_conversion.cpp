@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "channellist/channel_list.h"
 #include "convert/messages.h"
@@ -96,148 +99,248 @@ void apply_known_transponders(ChannelModel& model, const std::vector<KnownTransp
 
 // Letter case folded for the comparisons users expect: ASCII and the Latin-1 letters
 // (UTF-8 C3 80 to C3 9E, the multiplication sign excepted), compared without a copy.
+unsigned folded_byte(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 'A' && c <= 'Z') return c + 32u;
+    if (i > 0 && static_cast<unsigned char>(text[i - 1]) == 0xC3 && c >= 0x80 && c <= 0x9E && c != 0x97)
+        return c + 0x20u;
+    return c;
+}
+
 int folded_compare(std::string_view a, std::string_view b) {
-    const auto fold = [](std::string_view text, std::size_t i) -> unsigned {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 'A' && c <= 'Z') return c + 32u;
-        if (i > 0 && static_cast<unsigned char>(text[i - 1]) == 0xC3 && c >= 0x80 && c <= 0x9E && c != 0x97)
-            return c + 0x20u;
-        return c;
-    };
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const unsigned x = fold(a, i), y = fold(b, i);
+        const unsigned x = folded_byte(a, i), y = folded_byte(b, i);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-bool folded_less(std::string_view a, std::string_view b) { return folded_compare(a, b) < 0; }
+// Equal for names that compare equal folded.
+std::uint32_t folded_hash(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < text.size(); ++i) hash = (hash ^ folded_byte(text, i)) * 16777619u;
+    return hash;
+}
 
-// The services channels by what a bouquet entry may name them with, built once: three
-// arrays of channel numbers, each sorted by one key, which take a fraction of the memory of
-// hash tables. Equal keys stay in file order, so the first match is the first channel.
-class ServicesIndex {
+// Where a bouquet entry's channel is; no service where none was found.
+struct FoundService {
+    std::uint32_t service = no_value;
+    std::uint32_t transponder = 0;
+    std::uint32_t network = 0;
+};
+
+// The channels the bouquet entries name. Each way an entry may name its channel is one pass
+// over the services, made only for the entries the earlier ways left unfound, and what a
+// pass holds is the entries' keys, not an index of every channel: a list of a million
+// channels with a bouquet of a few thousand costs a few hash lookups per channel.
+//
+// The ways, in order: the whole key enigma2 names a service by (namespace, tsid, onid and
+// service id; of the entry's service type where two services differ only in it); by tsid,
+// onid and service id; by onid and service id; by service id and name in any letter case.
+// An entry of an enigma2 bouquet over a lamedb is found by its whole key alone, since its
+// namespace tells services apart that share the ids (feeds of tsid 0 and onid 0 on two
+// satellites). Among channels of one key the first in file order is the one found.
+class EntryFinder {
 public:
-    explicit ServicesIndex(const ChannelModel& model) : model_(model) {
-        const std::size_t count = model.services.size();
-        transponder_of_.resize(count);
-        network_of_.resize(model.transponders.size());
-        for (std::uint32_t n = 0; n < model.networks.size(); ++n) {
-            const Network& network = model.networks[n];
-            for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
-                const std::uint32_t ts_index = network.first_transponder + t;
-                network_of_[ts_index] = n;
-                const Transponder& ts = model.transponders[ts_index];
-                for (std::uint32_t s = 0; s < ts.service_count; ++s) transponder_of_[ts.first_service + s] = ts_index;
-            }
-        }
-        // Services outside every network (none a reader leaves) cannot be looked up.
-        std::vector<std::uint32_t> all;
-        all.reserve(count);
-        for (const Network& network : model.networks)
-            for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
-                const Transponder& ts = model.transponders[network.first_transponder + t];
-                for (std::uint32_t s = 0; s < ts.service_count; ++s) all.push_back(ts.first_service + s);
-            }
-        by_stream_ = all;
-        by_network_ = all;
-        by_name_ = std::move(all);
-        // Equal keys in file order, told by the channel's number: a sort that needs no
-        // room of its own.
-        std::sort(by_stream_.begin(), by_stream_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const std::uint64_t ka = stream_key(a), kb = stream_key(b);
-            return ka != kb ? ka < kb : a < b;
-        });
-        std::sort(by_network_.begin(), by_network_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const std::uint64_t ka = network_key(a), kb = network_key(b);
-            return ka != kb ? ka < kb : a < b;
-        });
-        std::sort(by_name_.begin(), by_name_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const std::uint32_t sa = sid(a), sb = sid(b);
-            if (sa != sb) return sa < sb;
-            const int names = folded_compare(model_.name_of(model_.services[a].name),
-                                             model_.name_of(model_.services[b].name));
-            return names != 0 ? names < 0 : a < b;
-        });
-    }
+    EntryFinder(const ChannelModel& model, bool whole_key_only)
+        : model_(model), whole_key_only_(whole_key_only), found_(model.entries.size()) {}
 
-    // The service a bouquet entry names, or none: by service id and onid (and the tsid
-    // first, where the entry knows it), else by service id and name in any letter case.
-    std::optional<std::uint32_t> find(const BouquetEntry& entry) const {
-        const std::uint64_t wanted_sid = entry.get(Field::entry_service_id) & 0xFFFF;
-        if (entry.has(Field::entry_original_network_id)) {
-            const std::uint64_t onid = entry.get(Field::entry_original_network_id) & 0xFFFF;
-            if (entry.has(Field::entry_transport_stream_id)) {
-                const std::uint64_t tsid = entry.get(Field::entry_transport_stream_id) & 0xFFFF;
-                const std::uint64_t key = tsid << 32 | onid << 16 | wanted_sid;
-                auto it = std::lower_bound(by_stream_.begin(), by_stream_.end(), key,
-                                           [&](std::uint32_t index, std::uint64_t k) { return stream_key(index) < k; });
-                if (it != by_stream_.end() && stream_key(*it) == key) return *it;
-            }
-            const std::uint64_t key = onid << 16 | wanted_sid;
-            auto it = std::lower_bound(by_network_.begin(), by_network_.end(), key,
-                                       [&](std::uint32_t index, std::uint64_t k) { return network_key(index) < k; });
-            if (it != by_network_.end() && network_key(*it) == key) return *it;
-        }
-        const std::string_view name = model_.name_of(entry.name);
-        auto it = std::lower_bound(by_name_.begin(), by_name_.end(), 0u, [&](std::uint32_t index, unsigned) {
-            if (sid(index) != wanted_sid) return sid(index) < wanted_sid;
-            return folded_less(model_.name_of(model_.services[index].name), name);
-        });
-        if (it == by_name_.end() || sid(*it) != wanted_sid ||
-            folded_compare(model_.name_of(model_.services[*it].name), name) != 0)
-            return std::nullopt;
-        return *it;
+    std::vector<FoundService> find() {
+        by_whole_key();
+        by_ids(true);
+        by_ids(false);
+        by_name();
+        return std::move(found_);
     }
-
-    std::uint32_t transponder_of(std::uint32_t service) const { return transponder_of_[service]; }
-    std::uint32_t network_of(std::uint32_t transponder) const { return network_of_[transponder]; }
 
 private:
-    std::uint32_t sid(std::uint32_t service) const { return model_.services[service].service_id & 0xFFFF; }
-    std::uint64_t network_key(std::uint32_t service) const {
-        const Transponder& ts = model_.transponders[transponder_of_[service]];
-        return std::uint64_t{ts.get(Field::original_network_id) & 0xFFFF} << 16 | sid(service);
+    struct WideKey {
+        std::uint64_t transponder;
+        std::uint32_t service;
+        bool operator==(const WideKey&) const = default;
+    };
+    struct WideHash {
+        std::size_t operator()(const WideKey& key) const {
+            return std::hash<std::uint64_t>{}(key.transponder * 0x9E3779B97F4A7C15ull ^ key.service);
+        }
+    };
+
+    static bool is_service(const BouquetEntry& entry) {
+        return entry.kind == EntryKind::service && entry.url.length == 0;
     }
-    std::uint64_t stream_key(std::uint32_t service) const {
-        const Transponder& ts = model_.transponders[transponder_of_[service]];
-        return std::uint64_t{ts.get(Field::transport_stream_id) & 0xFFFF} << 32 | network_key(service);
+    bool open(std::size_t e) const { return found_[e].service == no_value && is_service(model_.entries[e]); }
+    static std::uint32_t low16(std::uint32_t value) { return value & 0xFFFF; }
+
+    // Calls each(service, transponder, network) for every service of a network, in file order.
+    template <typename Each>
+    void each_service(Each each) const {
+        for (std::uint32_t n = 0; n < model_.networks.size(); ++n) {
+            const Network& network = model_.networks[n];
+            for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+                const std::uint32_t ts = network.first_transponder + t;
+                const Transponder& transponder = model_.transponders[ts];
+                if (!each_transponder_wanted(network, transponder)) continue;
+                for (std::uint32_t s = 0; s < transponder.service_count; ++s)
+                    each(transponder.first_service + s, ts, n);
+            }
+        }
+    }
+    // Set by each pass: whether a transponder can hold what the open entries name.
+    std::function<bool(const Network&, const Transponder&)> each_transponder_wanted;
+
+    void take(std::size_t e, std::uint32_t service, std::uint32_t ts, std::uint32_t network) {
+        FoundService& found = found_[e];
+        if (found.service == no_value || service < found.service) found = {service, ts, network};
+    }
+
+    std::uint64_t whole_transponder_key(const Network& network, const Transponder& ts) const {
+        const std::uint32_t name_space =
+            ts.has(Field::name_space)
+                ? ts.get(Field::name_space)
+                : enigma2_namespace(network.kind, static_cast<std::int32_t>(network.get(Field::position) == no_value
+                                                                                ? 0
+                                                                                : network.get(Field::position)),
+                                    ts);
+        return std::uint64_t{name_space} << 32 | low16(ts.get(Field::transport_stream_id)) << 16 |
+               low16(ts.get(Field::original_network_id));
+    }
+
+    void by_whole_key() {
+        std::unordered_map<WideKey, std::vector<std::uint32_t>, WideHash> wanted;
+        std::unordered_set<std::uint64_t> transponders;
+        for (std::size_t e = 0; e < found_.size(); ++e) {
+            const BouquetEntry& entry = model_.entries[e];
+            if (!is_service(entry) || !entry.has(Field::entry_name_space)) continue;
+            const std::uint64_t ts = std::uint64_t{entry.get(Field::entry_name_space)} << 32 |
+                                     low16(entry.get(Field::entry_transport_stream_id)) << 16 |
+                                     low16(entry.get(Field::entry_original_network_id));
+            transponders.insert(ts);
+            wanted[{ts, low16(entry.get(Field::entry_service_id))}].push_back(static_cast<std::uint32_t>(e));
+        }
+        if (wanted.empty()) return;
+        std::uint64_t current = 0;
+        each_transponder_wanted = [&](const Network& network, const Transponder& ts) {
+            current = whole_transponder_key(network, ts);
+            return transponders.count(current) != 0;
+        };
+        // Whether an entry's service is of the entry's own type.
+        std::vector<bool> typed(found_.size(), false);
+        each_service([&](std::uint32_t s, std::uint32_t ts, std::uint32_t n) {
+            const Service& service = model_.services[s];
+            const auto it = wanted.find({current, low16(service.service_id)});
+            if (it == wanted.end()) return;
+            for (const std::uint32_t e : it->second) {
+                const bool same_type = service.service_type == model_.entries[e].get(Field::entry_service_type);
+                if (typed[e] && !same_type) continue;
+                if (same_type && !typed[e]) {
+                    typed[e] = true;
+                    found_[e] = {s, ts, n};
+                    continue;
+                }
+                take(e, s, ts, n);
+            }
+        });
+    }
+
+    // By tsid, onid and service id, or by onid and service id.
+    void by_ids(bool with_tsid) {
+        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> wanted;
+        std::unordered_set<std::uint32_t> transponders;
+        for (std::size_t e = 0; e < found_.size(); ++e) {
+            const BouquetEntry& entry = model_.entries[e];
+            if (!open(e) || !entry.has(Field::entry_original_network_id) || skips_ids(entry)) continue;
+            if (with_tsid && !entry.has(Field::entry_transport_stream_id)) continue;
+            const std::uint32_t ts = (with_tsid ? low16(entry.get(Field::entry_transport_stream_id)) << 16 : 0) |
+                                     low16(entry.get(Field::entry_original_network_id));
+            transponders.insert(ts);
+            wanted[std::uint64_t{ts} << 16 | low16(entry.get(Field::entry_service_id))].push_back(
+                static_cast<std::uint32_t>(e));
+        }
+        if (wanted.empty()) return;
+        std::uint32_t current = 0;
+        each_transponder_wanted = [&](const Network&, const Transponder& ts) {
+            current = (with_tsid ? low16(ts.get(Field::transport_stream_id)) << 16 : 0) |
+                      low16(ts.get(Field::original_network_id));
+            return transponders.count(current) != 0;
+        };
+        each_service([&](std::uint32_t s, std::uint32_t ts, std::uint32_t n) {
+            const auto it = wanted.find(std::uint64_t{current} << 16 | low16(model_.services[s].service_id));
+            if (it == wanted.end()) return;
+            for (const std::uint32_t e : it->second) take(e, s, ts, n);
+        });
+    }
+
+    void by_name() {
+        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> wanted;
+        std::vector<bool> sids(0x10000, false);
+        for (std::size_t e = 0; e < found_.size(); ++e) {
+            const BouquetEntry& entry = model_.entries[e];
+            if (!open(e) || skips_ids(entry)) continue;
+            const std::uint32_t sid = low16(entry.get(Field::entry_service_id));
+            sids[sid] = true;
+            wanted[std::uint64_t{sid} << 32 | folded_hash(model_.name_of(entry.name))].push_back(
+                static_cast<std::uint32_t>(e));
+        }
+        if (wanted.empty()) return;
+        each_transponder_wanted = [](const Network&, const Transponder&) { return true; };
+        each_service([&](std::uint32_t s, std::uint32_t ts, std::uint32_t n) {
+            const Service& service = model_.services[s];
+            const std::uint32_t sid = low16(service.service_id);
+            if (!sids[sid]) return;
+            const std::string_view name = model_.name_of(service.name);
+            const auto it = wanted.find(std::uint64_t{sid} << 32 | folded_hash(name));
+            if (it == wanted.end()) return;
+            for (const std::uint32_t e : it->second)
+                if (folded_compare(name, model_.name_of(model_.entries[e].name)) == 0) take(e, s, ts, n);
+        });
+    }
+
+    // An entry found by its whole key alone, where that is the source's own key.
+    bool skips_ids(const BouquetEntry& entry) const {
+        return whole_key_only_ && entry.has(Field::entry_name_space);
     }
 
     const ChannelModel& model_;
-    std::vector<std::uint32_t> transponder_of_;
-    std::vector<std::uint32_t> network_of_;
-    std::vector<std::uint32_t> by_stream_;
-    std::vector<std::uint32_t> by_network_;
-    std::vector<std::uint32_t> by_name_;
+    bool whole_key_only_;
+    std::vector<FoundService> found_;
 };
 
+// Whether the model's transponders carry the namespaces a lamedb gave them: then an enigma2
+// entry's whole key is the only key it names its channel by.
+bool has_namespaces(const ChannelModel& model) {
+    return !model.transponders.empty() && model.transponders.front().has(Field::name_space);
+}
+
 void resolve_bouquets(ChannelModel& model, std::uint32_t default_position, ReceiverCounts& counts) {
-    const ServicesIndex index(model);
-    for (BouquetEntry& entry : model.entries) {
+    const std::vector<FoundService> found = EntryFinder(model, has_namespaces(model)).find();
+    for (std::size_t e = 0; e < model.entries.size(); ++e) {
+        BouquetEntry& entry = model.entries[e];
+        // Markers and bouquets shown inside others name no channel.
+        if (entry.kind == EntryKind::marker || entry.kind == EntryKind::bouquet) continue;
         // A stream is named by its address, not looked up.
         if (entry.url.length != 0) {
             ++counts.bouquet_entries;
             continue;
         }
-        if (const auto service = index.find(entry)) {
-            const std::uint32_t ts_index = index.transponder_of(*service);
-            const Transponder& ts = model.transponders[ts_index];
+        if (found[e].service != no_value) {
+            const Transponder& ts = model.transponders[found[e].transponder];
+            const Network& network = model.networks[found[e].network];
             entry.set(Field::entry_transport_stream_id, ts.get(Field::transport_stream_id));
             entry.set(Field::entry_original_network_id, ts.get(Field::original_network_id));
             // The receiver's frequency id: MHz, but units of 100 kHz for cable.
-            const bool cable = model.networks[index.network_of(ts_index)].kind == NetworkKind::cable;
+            const bool cable = network.kind == NetworkKind::cable;
             entry.set(Field::entry_frequency,
                       cable ? ts.get(Field::frequency) / 100 : (ts.get(Field::frequency) + 500) / 1000);
-            entry.set(Field::entry_position, model.networks[index.network_of(ts_index)].get(Field::position));
+            entry.set(Field::entry_position, network.get(Field::position));
             entry.matched = true;
             // What enigma2's reference names besides the ids, and zapit's entry name where the
             // source's entry had none.
-            const Service& found = model.services[*service];
-            entry.set(Field::entry_service_type, found.service_type);
+            const Service& service = model.services[found[e].service];
+            // An enigma2 entry keeps its own type: a lamedb may hold its ids as two types.
+            if (!entry.has(Field::entry_service_type)) entry.set(Field::entry_service_type, service.service_type);
             entry.set(Field::entry_name_space, ts.get(Field::name_space));
-            if (entry.name.length == 0) entry.name = found.name;
+            if (entry.name.length == 0) entry.name = service.name;
         } else {
             ++counts.unmatched_entries;
         }
@@ -381,10 +484,102 @@ bool write_enigma2_files(ChannelModel& model, bool with_bouquets, std::uint32_t 
     return true;
 }
 
+// zapit's bouquets as today's lists hold them: a bouquet shown inside another takes its
+// place there, markers and spacers (no channel) go, streams go where the target has none, and
+// a radio bouquet of a TV one's name adds to the first such, behind its entries.
+void flatten_bouquets_for_zapit(ChannelModel& model, bool streams, ReceiverCounts& counts) {
+    ModelVector<BouquetEntry> entries;
+    entries.reserve(model.entries.size());
+    const auto add = [&](auto& self, const Bouquet& bouquet) -> void {
+        for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
+            const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
+            if (entry.kind == EntryKind::marker) ++counts.markers_left_out;
+            else if (entry.kind == EntryKind::bouquet) self(self, model.bouquets[entry.sub_bouquet]);
+            else if (entry.url.length != 0 && !streams) ++counts.streams_left_out;
+            else entries.push_back(entry);
+        }
+    };
+    std::vector<Bouquet> bouquets;
+    std::vector<bool> merged(model.bouquets.size(), false);
+    for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
+        const Bouquet& bouquet = model.bouquets[b];
+        if (bouquet.nested || merged[b]) continue;
+        Bouquet kept = bouquet;
+        kept.first_entry = static_cast<std::uint32_t>(entries.size());
+        add(add, bouquet);
+        if (bouquet.kind == BouquetKind::tv) {
+            const std::string_view name = model.name_of(bouquet.name);
+            for (std::size_t r = b + 1; r < model.bouquets.size(); ++r) {
+                const Bouquet& radio = model.bouquets[r];
+                if (radio.nested || merged[r] || radio.kind != BouquetKind::radio || model.name_of(radio.name) != name)
+                    continue;
+                // Unless an earlier TV bouquet of the name took it.
+                merged[r] = true;
+                add(add, radio);
+                break;
+            }
+        }
+        kept.entry_count = static_cast<std::uint32_t>(entries.size()) - kept.first_entry;
+        kept.kind = BouquetKind::mixed;
+        bouquets.push_back(kept);
+    }
+    model.bouquets = std::move(bouquets);
+    model.entries = std::move(entries);
+}
+
+// zapit's channel id has no service type, so of services on one transponder that differ only
+// in it one is written: the one a bouquet names, else the first; the others are counted.
+void leave_out_same_ids(ChannelModel& model, ReceiverCounts& counts) {
+    // The transponder that last had each service id, to see one given twice.
+    std::vector<std::uint32_t> seen(0x10000, no_value);
+    bool twice = false;
+    for (std::uint32_t t = 0; t < model.transponders.size() && !twice; ++t) {
+        const Transponder& ts = model.transponders[t];
+        for (std::uint32_t s = 0; s < ts.service_count; ++s) {
+            std::uint32_t& last = seen[model.services[ts.first_service + s].service_id & 0xFFFF];
+            if (last == t) twice = true;
+            last = t;
+        }
+    }
+    if (!twice) return;
+    std::vector<bool> named(model.services.size(), false);
+    for (const FoundService& found : EntryFinder(model, has_namespaces(model)).find())
+        if (found.service != no_value) named[found.service] = true;
+    ModelVector<Service> services;
+    services.reserve(model.services.size());
+    std::vector<bool> written_named;  // by place in services
+    written_named.reserve(model.services.size());
+    std::vector<std::uint32_t> place_of(0x10000, no_value);  // each id's written service
+    for (Transponder& ts : model.transponders) {
+        const auto first = static_cast<std::uint32_t>(services.size());
+        for (std::uint32_t s = 0; s < ts.service_count; ++s) {
+            const std::uint32_t index = ts.first_service + s;
+            const Service& service = model.services[index];
+            std::uint32_t& place = place_of[service.service_id & 0xFFFF];
+            if (place != no_value && place >= first) {
+                ++counts.same_ids_left_out;
+                // A service a bouquet names takes the place of one none names.
+                if (named[index] && !written_named[place]) {
+                    services[place] = service;
+                    written_named[place] = true;
+                }
+                continue;
+            }
+            place = static_cast<std::uint32_t>(services.size());
+            services.push_back(service);
+            written_named.push_back(named[index]);
+        }
+        ts.first_service = first;
+        ts.service_count = static_cast<std::uint32_t>(services.size()) - first;
+    }
+    model.services = std::move(services);
+}
+
 // What a zapit target cannot take of enigma2's as it is: radio of a newer codec (type 10),
 // which zapit shows as TV; streams outside api 4; the values only enigma2 keeps.
 void fit_enigma2_to_zapit(ChannelModel& model, Generation target, ReceiverCounts& counts) {
     constexpr std::uint32_t radio = 2, newer_radio = 10;
+    leave_out_same_ids(model, counts);
     for (Service& service : model.services)
         if (service.service_type == newer_radio) service.service_type = radio;
     for (const Transponder& transponder : model.transponders) {
@@ -399,23 +594,8 @@ void fit_enigma2_to_zapit(ChannelModel& model, Generation target, ReceiverCounts
         if (multistream || transponder.has(Field::t2mi_plp_id) || transponder.has(Field::t2mi_pid))
             ++counts.multistream_left_out;
     }
-    if (target == Generation::api4) return;
     // Only api 4 bouquets hold streams.
-    std::uint32_t kept = 0;
-    for (Bouquet& bouquet : model.bouquets) {
-        const std::uint32_t first = kept;
-        for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
-            const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
-            if (entry.url.length != 0) {
-                ++counts.streams_left_out;
-                continue;
-            }
-            model.entries[kept++] = entry;
-        }
-        bouquet.first_entry = first;
-        bouquet.entry_count = kept - first;
-    }
-    model.entries.resize(kept);
+    flatten_bouquets_for_zapit(model, target == Generation::api4, counts);
 }
 
 }  // namespace
@@ -472,6 +652,17 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
         left_out.push_back("the end of " + counted(counts.names_cut, "name", "names") + " longer than a lamedb line");
     if (counts.names_with_quote)
         left_out.push_back("the quotes of " + counted(counts.names_with_quote, "name", "names") + " in lamedb5");
+    if (counts.same_ids_left_out)
+        left_out.push_back(counted(counts.same_ids_left_out, "service", "services") +
+                           " differing from a written one only in the service type");
+    if (!counts.missing_bouquet_files.empty()) {
+        const std::vector<std::string>& files = counts.missing_bouquet_files;
+        std::string names;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + files[i];
+        left_out.push_back(counted(static_cast<int>(files.size()), "bouquet", "bouquets") +
+                           " whose file is not there (" + names + ")");
+    }
     for (std::size_t i = 0; i < left_out.size(); ++i) text += (i == 0 ? "; " : ", ") + left_out[i];
     if (!left_out.empty()) text += " left out";
     if (counts.code_rates_as_auto)

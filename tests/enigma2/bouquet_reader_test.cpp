@@ -1,4 +1,4 @@
-// enigma2's bouquet files into the model: TV and radio of one name merged, sub-bouquets flattened, what zapit cannot hold counted.
+// enigma2's bouquet files into the model: each bouquet TV or radio as listed, markers, streams and nested bouquets kept, missing files named.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,28 +38,34 @@ std::string from_bouquet(std::string_view flags, std::string_view file) {
            "\" ORDER BY bouquet\r\n";
 }
 
-// Each bouquet as "name: entry, entry", an entry by its name (or URL) and sid.
+// Each bouquet as "name kind: entry, entry": a channel by its name and sid, a stream by its
+// name and URL, a marker in brackets, a nested bouquet by its number in braces.
 std::vector<std::string> outline(const ChannelModel& model) {
     std::vector<std::string> lines;
     for (const Bouquet& bouquet : model.bouquets) {
-        std::string line = std::string(model.name_of(bouquet.name)) + (bouquet.get(Field::hidden) == 1 ? " (hidden)" : "") + ":";
+        std::string line = std::string(model.name_of(bouquet.name)) +
+                           (bouquet.kind == BouquetKind::radio ? " radio" : " tv") +
+                           (bouquet.get(Field::hidden) == 1 ? " hidden" : "") + (bouquet.nested ? " nested" : "") + ":";
         for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
             const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
-            line += ' ' + std::string(model.name_of(entry.name));
-            if (entry.url.length > 0) line += '@' + std::string(model.name_of(entry.url));
-            else line += '/' + std::to_string(entry.get(Field::entry_service_id));
+            const std::string name(model.name_of(entry.name));
+            if (entry.kind == EntryKind::marker) line += " [" + name + "]";
+            else if (entry.kind == EntryKind::bouquet) line += " {" + std::to_string(entry.sub_bouquet) + "}";
+            else if (entry.url.length > 0) line += ' ' + name + '@' + std::string(model.name_of(entry.url));
+            else line += ' ' + name + '/' + std::to_string(entry.get(Field::entry_service_id));
         }
         lines.push_back(line);
     }
     return lines;
 }
 
-TEST(BouquetReader, MergesTvAndRadioOfOneNameFlattensAndCounts) {
+TEST(BouquetReader, KeepsKindsMarkersStreamsAndNestedBouquets) {
     const Folder folder = {
         {"bouquets.tv", "#NAME User - bouquets (TV)\r\n" + from_bouquet("7", "userbouquet.news.tv") +
                             // the legacy short form: the file name alone
                             "#SERVICE 1:7:1:0:0:0:0:0:0:0:userbouquet.sport.tv\r\n" +
-                            from_bouquet("519", "userbouquet.abm.tv")},
+                            from_bouquet("519", "userbouquet.abm.tv") +
+                            "#SERVICE 1:64:0:0:0:0:0:0:0:0::between bouquets\r\n"},
         {"bouquets.radio", "#NAME User - bouquets (Radio)\r\n" + from_bouquet("7", "userbouquet.news.radio") +
                                from_bouquet("7", "userbouquet.music.radio")},
         {"userbouquet.news.tv",
@@ -77,19 +83,53 @@ TEST(BouquetReader, MergesTvAndRadioOfOneNameFlattensAndCounts) {
         {"userbouquet.sport.tv", "#NAME Sport\r\n#SERVICE 1:0:1:A:B:C:CE40000:0:0:0:\r\n"},
         {"userbouquet.abm.tv", "#NAME ABM\r\n"},
         {"userbouquet.news.radio", "#NAME News\r\n#SERVICE 1:0:2:6F:44D:1:C00000:0:0:0:\r\n#DESCRIPTION Radio One\r\n"},
-        {"userbouquet.music.radio", "#SERVICE 1:0:A:70:44D:1:C00000:0:0:0:\r\n"},
+        // a radio bouquet holding a TV channel stays a radio bouquet
+        {"userbouquet.music.radio", "#SERVICE 1:0:A:70:44D:1:C00000:0:0:0:\r\n#SERVICE 1:0:19:71:44D:1:C00000:0:0:0:\r\n"},
     };
     Read result = read(folder);
     ASSERT_TRUE(result.ok) << result.error;
     const std::vector<std::string> expected = {
-        "News: Das Erste HD/10301 Sub One/1 ZDF: Info/28006 Web TV@http://example.org/live.m3u8 Radio One/111",
-        "Sport: /10",
-        "ABM (hidden):",
-        "Favourites (Radio): /112",
+        "News tv: [--- Germany ---] Das Erste HD/10301 [numbered] {1} ZDF: Info/28006 Web TV@http://example.org/live.m3u8",
+        "Sub tv nested: Sub One/1 []",
+        "Sport tv: /10",
+        "ABM tv hidden:",
+        "News radio: Radio One/111",
+        "Favourites (Radio) radio: /112 /113",
     };
     EXPECT_EQ(outline(result.model), expected);
-    EXPECT_EQ(result.counts.markers_left_out, 3);
+    // Only the title between the bouquets is lost: the list of bouquets is made anew.
+    EXPECT_EQ(result.counts.markers_left_out, 1);
     EXPECT_EQ(result.counts.alternatives_left_out, 1);
+    EXPECT_TRUE(result.counts.missing_bouquet_files.empty());
+    // Markers and streams keep the reference they were read with.
+    EXPECT_EQ(result.model.name_of(result.model.entries[0].reference), "1:64:0:0:0:0:0:0:0:0::--- Germany ---");
+    EXPECT_EQ(result.model.name_of(result.model.entries[5].reference),
+              "4097:0:1:0:0:0:0:0:0:0:http%3a//example.org/live.m3u8:Web TV");
+}
+
+// Markers, numbered markers and spacers carry no channel, whatever they are called; an
+// invisible entry that names a channel is a channel.
+TEST(BouquetReader, SpacersAndMarkersNameNoChannel) {
+    const std::pair<const char*, EntryKind> cases[] = {
+        {"1:64:0:0:0:0:0:0:0:0::Title", EntryKind::marker},
+        {"1:64:3:0:0:0:0:0:0:0:", EntryKind::marker},
+        {"1:320:0:0:0:0:0:0:0:0::numbered", EntryKind::marker},
+        {"1:832:0:0:0:0:0:0:0:0:", EntryKind::marker},
+        {"1:832:D:0:0:0:0:0:0:0:", EntryKind::marker},
+        {"1:512:0:0:0:0:0:0:0:0:", EntryKind::marker},
+        {"1:256:0:0:0:0:0:0:0:0:", EntryKind::marker},
+        {"1:512:1:283D:3FB:1:C00000:0:0:0:", EntryKind::service},
+        {"1:0:1:0:0:0:0:0:0:0:", EntryKind::service},
+        {"4097:0:1:0:0:0:0:0:0:0:http%3a//h/x:X", EntryKind::stream},
+    };
+    for (const auto& [reference, kind] : cases) {
+        const Folder folder = {{"bouquets.tv", from_bouquet("7", "userbouquet.a.tv")},
+                               {"userbouquet.a.tv", "#NAME A\r\n#SERVICE " + std::string(reference) + "\r\n"}};
+        Read result = read(folder);
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(result.model.entries.size(), 1u) << reference;
+        EXPECT_EQ(result.model.entries[0].kind, kind) << reference;
+    }
 }
 
 TEST(BouquetReader, EntryValuesFromTheReference) {
@@ -126,18 +166,33 @@ TEST(BouquetReader, EntryValuesFromTheReference) {
     }
 }
 
-TEST(BouquetReader, RefusesMissingFilesAndBrokenReferences) {
+// enigma2 loads the other bouquets where one's file is missing; the missing ones are named once.
+TEST(BouquetReader, LeavesOutAndNamesMissingFiles) {
+    const Folder folder = {
+        {"bouquets.tv", "#NAME x\r\n" + from_bouquet("7", "userbouquet.gone.tv") + from_bouquet("7", "userbouquet.a.tv") +
+                            from_bouquet("7", "userbouquet.gone.tv")},
+        {"bouquets.radio", from_bouquet("7", "userbouquet.LastScanned.radio")},
+        {"userbouquet.a.tv", "#NAME A\r\n" + from_bouquet("7", "userbouquet.sub.tv") +
+                                 "#SERVICE 1:0:1:1:2:3:C00000:0:0:0:\r\n"},
+    };
+    Read result = read(folder);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(outline(result.model), std::vector<std::string>{"A tv: /1"});
+    EXPECT_EQ(result.counts.missing_bouquet_files,
+              (std::vector<std::string>{"userbouquet.gone.tv", "userbouquet.sub.tv", "userbouquet.LastScanned.radio"}));
+}
+
+TEST(BouquetReader, RefusesPathsOutsideTheFolderAndBrokenReferences) {
     struct Case {
         Folder folder;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{{"bouquets.tv", "#NAME x\r\n" + from_bouquet("7", "userbouquet.gone.tv")}},
-         "'bouquets.tv', line 2: FROM BOUQUET names 'userbouquet.gone.tv', which is not in the folder."},
+        {{{"bouquets.radio", "#NAME x\r\n" + from_bouquet("7", "../lamedb")}, {"../lamedb", ""}},
+         "'bouquets.radio', line 2: FROM BOUQUET names '../lamedb', which is outside the folder."},
         {{{"bouquets.tv", from_bouquet("7", "userbouquet.a.tv")},
-          {"userbouquet.a.tv", "#NAME A\r\n" + from_bouquet("7", "userbouquet.gone.tv")}},
-         "'userbouquet.a.tv', line 2: FROM BOUQUET names 'userbouquet.gone.tv'"},
-        {{{"bouquets.radio", from_bouquet("7", "../lamedb")}, {"../lamedb", ""}}, "names '../lamedb', which is not in"},
+          {"userbouquet.a.tv", "#NAME A\r\n" + from_bouquet("7", "/etc/enigma2/userbouquet.b.tv")}},
+         "'userbouquet.a.tv', line 2: FROM BOUQUET names '/etc/enigma2/userbouquet.b.tv', which is outside"},
         {{{"bouquets.tv", from_bouquet("7", "userbouquet.a.tv")},
           {"userbouquet.a.tv", "#NAME A\r\n#SERVICE 1:0:1:283G:3FB:1:C00000:0:0:0:\r\n"}},
          "'userbouquet.a.tv', line 2: the service reference does not parse"},

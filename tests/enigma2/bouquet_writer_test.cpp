@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,69 @@ TEST(BouquetWriter, EncodesAStreamsAddressAndNameAsEnigma2Does) {
               "#NAME Web\r\n"
               "#SERVICE 4097:0:1:0:0:0:0:0:0:0:rtsp%3a//h%3a554/x%01y:A%3aB 50%25%02\r\n"
               "#DESCRIPTION A:B 50%\r\n");
+}
+
+// enigma2's own bouquets come back as they were: each TV or radio whatever it holds, with its
+// markers, spacers, streams (of any player) and the bouquets it shows, which no index names.
+TEST(BouquetWriter, KeepsEnigma2BouquetsAsTheyWere) {
+    const std::map<std::string, std::string, std::less<>> folder = {
+        {"bouquets.tv", "#NAME Bouquets (TV)\r\n"
+                        "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.news.tv\" ORDER BY bouquet\r\n"
+                        "#SERVICE 1:519:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.abm.tv\" ORDER BY bouquet\r\n"},
+        {"bouquets.radio", "#NAME Bouquets (Radio)\r\n"
+                           "#SERVICE 1:7:2:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.news.radio\" ORDER BY bouquet\r\n"},
+        {"userbouquet.news.tv",
+         "#NAME News\r\n"
+         "#SERVICE 1:64:0:0:0:0:0:0:0:0::--- Germany ---\r\n#DESCRIPTION --- Germany ---\r\n"
+         "#SERVICE 1:0:19:283D:3FB:1:C00000:0:0:0:\r\n"
+         "#SERVICE 1:832:D:0:0:0:0:0:0:0:\r\n"
+         "#SERVICE 1:512:0:0:0:0:0:0:0:0:\r\n"
+         "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.sub.tv\" ORDER BY bouquet\r\n"
+         "#SERVICE 5002:0:1:0:0:0:0:0:0:0:http%3a//example.org/a.m3u8:Web%3a TV\r\n#DESCRIPTION Web: TV\r\n"},
+        {"userbouquet.sub.tv", "#NAME Sub\r\n#SERVICE 1:0:1:1:2:3:820000:0:0:0:\r\n"},
+        {"userbouquet.abm.tv", "#NAME ABM\r\n"},
+        // a radio bouquet holding a TV channel, of a TV bouquet's name
+        {"userbouquet.news.radio", "#NAME News\r\n#SERVICE 1:0:2:6F:44D:1:C00000:0:0:0:\r\n"
+                                   "#SERVICE 1:0:19:70:44D:1:C00000:0:0:0:\r\n"},
+    };
+    const std::vector<BouquetIndex> indexes = {{"bouquets.tv", folder.at("bouquets.tv")},
+                                               {"bouquets.radio", folder.at("bouquets.radio")}};
+    const BouquetFileOpener open = [&](std::string_view name) -> std::optional<std::string_view> {
+        const auto found = folder.find(name);
+        if (found == folder.end()) return std::nullopt;
+        return std::string_view(found->second);
+    };
+    ChannelModel model;
+    ReceiverCounts counts;
+    std::string error;
+    ASSERT_TRUE(read_enigma2_bouquets(indexes, open, model, counts, error)) << error;
+    const std::vector<BouquetFile> files = make_enigma2_bouquet_files(model, counts);
+    const std::vector<BouquetFile> expected = {
+        {"bouquets.tv",
+         "#NAME Bouquets (TV)\r\n"
+         "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.news.tv\" ORDER BY bouquet\r\n"
+         "#SERVICE 1:519:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.abm.tv\" ORDER BY bouquet\r\n"},
+        {"bouquets.radio",
+         "#NAME Bouquets (Radio)\r\n"
+         "#SERVICE 1:7:2:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.news.radio\" ORDER BY bouquet\r\n"},
+        {"userbouquet.news.tv",
+         "#NAME News\r\n"
+         "#SERVICE 1:64:0:0:0:0:0:0:0:0::--- Germany ---\r\n#DESCRIPTION --- Germany ---\r\n"
+         "#SERVICE 1:0:19:283D:3FB:1:C00000:0:0:0:\r\n"
+         "#SERVICE 1:832:D:0:0:0:0:0:0:0:\r\n"
+         "#SERVICE 1:512:0:0:0:0:0:0:0:0:\r\n"
+         "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.sub.tv\" ORDER BY bouquet\r\n"
+         "#SERVICE 5002:0:1:0:0:0:0:0:0:0:http%3a//example.org/a.m3u8:Web%3a TV\r\n#DESCRIPTION Web: TV\r\n"},
+        {"userbouquet.sub.tv", "#NAME Sub\r\n#SERVICE 1:0:1:1:2:3:820000:0:0:0:\r\n"},
+        {"userbouquet.abm.tv", "#NAME ABM\r\n"},
+        {"userbouquet.news.radio", "#NAME News\r\n#SERVICE 1:0:2:6F:44D:1:C00000:0:0:0:\r\n"
+                                         "#SERVICE 1:0:19:70:44D:1:C00000:0:0:0:\r\n"},
+    };
+    ASSERT_EQ(files.size(), expected.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].name, expected[i].name);
+        EXPECT_EQ(files[i].bytes, expected[i].bytes) << files[i].name;
+    }
 }
 
 TEST(BouquetWriter, KnowsItsOwnUserbouquetFiles) {

@@ -307,14 +307,31 @@ TEST(Enigma2Convert, RefusalsLeaveTheFolderByteForByte) {
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_EQ(folder_contents(box), before) << c.name;
     }
-    // A bouquet file the index names is missing: nothing is written.
-    fs::create_directories(dir.path("partial"));
+    // A bouquet index that names a file outside its folder: nothing is written.
+    write_settings(dir, "outside");
+    write_file(dir.path("outside/bouquets.radio"),
+               "#SERVICE 1:7:2:0:0:0:0:0:0:0:FROM BOUQUET \"../e2/userbouquet.favourites.radio\" ORDER BY bouquet\r\n");
+    const auto outside = run_cli(dir, "convert --to enigma2 " + quoted(dir.path("outside")) + " " + quoted(box.string()));
+    EXPECT_EQ(outside.exit_code, 1);
+    EXPECT_NE(outside.err.find("'../e2/userbouquet.favourites.radio', which is outside the folder"), std::string::npos)
+        << outside.err;
+    EXPECT_EQ(folder_contents(box), before);
+}
+
+// A pack may list userbouquets it does not ship: enigma2 loads the rest, and so does the
+// conversion, naming the missing file on the count line.
+TEST(Enigma2Convert, AMissingUserbouquetIsLeftOutAndNamed) {
+    TempDir dir;
     write_settings(dir, "partial");
     fs::remove(dir.path("partial/userbouquet.favourites.radio"));
-    const auto missing = run_cli(dir, "convert --to enigma2 " + quoted(dir.path("partial")) + " " + quoted(box.string()));
-    EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_NE(missing.err.find("userbouquet.favourites.radio"), std::string::npos) << missing.err;
-    EXPECT_EQ(folder_contents(box), before);
+    const auto result = run_cli(dir, "convert --to enigma2 " + quoted(dir.path("partial")) + " " + quoted(dir.path("out")));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("1 bouquet whose file is not there (userbouquet.favourites.radio) left out"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(read_file(dir.path("out/userbouquet.favourites.tv")), favourites_tv);
+    EXPECT_EQ(read_file(dir.path("out/bouquets.tv")), bouquets_tv);
+    EXPECT_EQ(read_file(dir.path("out/bouquets.radio")), "#NAME Bouquets (Radio)\r\n");
 }
 
 TEST(Enigma2Convert, TheUsersOwnBouquetFilesStayAndOursAreReplaced) {
