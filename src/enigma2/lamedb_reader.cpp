@@ -1140,7 +1140,7 @@ void LamedbReader::place() {
     for (std::size_t t = 0; t < kept; ++t) {
         Transponder& transponder = model_.transponders[first_transponder + t];
         const std::uint32_t first = kept_services;
-        typed.clear();
+        if (!typed.empty()) typed.clear();
         const auto id_and_type = [](const Service& service) {
             return std::uint64_t{service.service_id} << 32 | service.service_type;
         };

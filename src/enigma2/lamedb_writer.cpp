@@ -149,7 +149,7 @@ public:
                 const Transponder& ts = model_.transponders[index];
                 const std::uint32_t first = plan.first[index];
                 const Transponder& keyed = model_.transponders[first];
-                typed.clear();
+                if (!typed.empty()) typed.clear();
                 const auto id_and_type = [&](std::size_t at) {
                     const Service& svc = model_.services[at];
                     return std::uint64_t{value_or(svc.service_id, 0)} << 32 | type_of(svc);
@@ -344,7 +344,7 @@ private:
         pid(3, value(Field::pcr_pid));
         pid(4, ac3);
         const std::uint32_t video_type = value(Field::video_type);
-        if (video != no_value && video != 0 && video_type != no_value)
+        if (video != 0 && video_type != no_value)  // zapit writes 0 for none; a lamedb may give the type alone
             if (const auto type = enigma2_code(Enigma2Table::video_type, video_type)) cache(5, *type);
         const std::uint32_t rest = value(Field::cache_rest);
         if (rest != no_value && rest < model_.side_texts.size())
