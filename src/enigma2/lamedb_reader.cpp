@@ -593,7 +593,7 @@ void run_parts(std::size_t count, const std::function<void(std::size_t)>& work) 
         if (exception) std::rethrow_exception(exception);
 }
 
-// A line as version 4 gives a service's first one: six or seven fields of hexadecimal digits
+// A line as version 4 gives a service's first one: six fields or more of hexadecimal digits
 // (the decimals among them) at colons.
 bool looks_like_service_line(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -611,7 +611,7 @@ bool looks_like_service_line(std::string_view line) {
             return false;
         }
     }
-    return !empty_field && (fields == 6 || fields == 7);
+    return !empty_field && fields >= 6;
 }
 
 // Where the parts of bytes begin: the first at 0, the others at a line start near an even

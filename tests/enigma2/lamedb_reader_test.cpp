@@ -503,6 +503,7 @@ TEST(LamedbReader, ServiceItemsAsEnigma2TakesThem) {
         {"c:000001,,c:000002", 1, "(none)", "(none)"},
         {"p:A,b,C:1", no_value, "A", "(none)"},
         {"c:00000g,C:-1,p:,f:1", no_value, "(none)", "c:00000g,C:-1"},
+        {"c:000001,C:0b00,p:Late,f:1", 1, "Late", "C:b00"},
     };
     for (const Case& c : cases) {
         const Read result = read(v4(sat, "0001:00c00000:0441:0001:1:0\nName\n" + c.items + "\n"));
@@ -591,6 +592,14 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(LamedbReader, PartsReadWhatOneReadingReads) {
     const std::string four = many_services(4);
     const std::string five = many_services(5);
+    // Service lines of eight fields, whose last enigma2 ignores, where parts may begin.
+    const auto with_end = [&](const std::string& end) {
+        std::string list = four;
+        for (std::size_t at = 0; (at = list.find(":1:0\n", at)) != std::string::npos; at += end.size())
+            list.replace(at, 5, end);
+        return list;
+    };
+    const std::string eight = with_end(":1:0:0:7\n");
     const std::vector<std::string> lists = {
         four,
         five,
@@ -605,8 +614,9 @@ TEST(LamedbReader, PartsReadWhatOneReadingReads) {
         replaced(replaced(five, "s:0030:", "s:0030x:"), "t:00c00000:0442:0001,s:", "t:00c00000:0442:0001,x:"),
         replaced(replaced(five, "s:0010:", "s:0010x:"), "t:00c00000:0442:0001,s:", "t:00c00000:0442:0001,x:"),
         five.substr(0, five.size() - 1),
+        eight,
     };
-    const std::vector<bool> readable = {true, true, true, false, true, false, false, false, false};
+    const std::vector<bool> readable = {true, true, true, false, true, false, false, false, false, true};
     for (std::size_t n = 0; n < lists.size(); ++n) {
         const std::string& list = lists[n];
         const Read whole = read(list, {}, list.size());
@@ -620,6 +630,7 @@ TEST(LamedbReader, PartsReadWhatOneReadingReads) {
             ASSERT_EQ(parts.counts.services_without_transponder, whole.counts.services_without_transponder);
         }
     }
+    EXPECT_EQ(dump(read(eight).model), dump(read(with_end(":1:0:0\n")).model));
     const Read whole = read(four, {}, four.size());
     EXPECT_EQ(whole.model.services.size(), 59u);
     EXPECT_EQ(whole.model.side_texts.size(), 5u);  // four providers and one cache item, each once
