@@ -102,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(parts_ok == ok && parts.error == reading.error);
     if (ok) {
         FUZZ_CHECK(parts.counts.services_without_transponder == reading.counts.services_without_transponder);
+        FUZZ_CHECK(parts.counts.transponders_given_twice == reading.counts.transponders_given_twice);
+        FUZZ_CHECK(parts.counts.channels_given_twice == reading.counts.channels_given_twice);
         std::string whole_written, parts_written;
         StringSink whole_sink(whole_written), parts_sink(parts_written);
         ReceiverCounts unused;

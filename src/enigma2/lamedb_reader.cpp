@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -189,15 +190,21 @@ std::size_t scan_fields(std::string_view text, std::span<std::int64_t, N> values
 }
 
 // enigma2's gold code for a root code: the place of root in the sequence the gold codes
-// index, 0 for a root outside it.
+// index, 0 for a root outside it. The sequence is walked once, for every root code at once:
+// a list of many root-coded transponders would otherwise walk it for each.
 std::uint32_t root_to_gold(std::uint32_t root) {
-    if (root > 0x3FFFF) return 0;
-    std::uint32_t x = 1;
-    for (std::uint32_t gold = 0; gold < 0x3FFFF; ++gold) {
-        if (root == x) return gold;
-        x = (((x ^ (x >> 7)) & 1) << 17) | (x >> 1);
-    }
-    return 0;
+    static const std::vector<std::uint32_t> gold_of = [] {
+        std::vector<std::uint32_t> table(0x40000, UINT32_MAX);
+        std::uint32_t x = 1;
+        for (std::uint32_t gold = 0; gold < 0x3FFFF; ++gold) {
+            if (table[x] == UINT32_MAX) table[x] = gold;
+            x = (((x ^ (x >> 7)) & 1) << 17) | (x >> 1);
+        }
+        for (std::uint32_t& gold : table)
+            if (gold == UINT32_MAX) gold = 0;
+        return table;
+    }();
+    return root > 0x3FFFF ? 0 : gold_of[root];
 }
 
 std::uint64_t transponder_key(std::uint32_t name_space, std::uint32_t tsid, std::uint32_t onid) {
