@@ -137,6 +137,10 @@ TEST(Drop, EachRowOfTheExportDialogFillsWhatItsBrowseButtonWould) {
         {"folder on the input, folder given", export_dialog_id, 110, 26, one_folder, {{801, folder}}, R"(E:\out)"},
         {"folder with a closing separator on the input", export_dialog_id, 110, 26, {{folder + "\\", true}},
          {{801, folder}, {808, folder}}},
+        // A settings pack as published is a file like any other: it is the input, and the
+        // files go beside it unless told.
+        {"pack on the input", export_dialog_id, 110, 26, {{R"(D:\downloads\e2-settings.ipk)", false}},
+         {{801, R"(D:\downloads\e2-settings.ipk)"}, {808, R"(D:\downloads)"}}},
         {"receiver format", export_dialog_id, 110, 10, one_file, {}},
         {"receiver format, folder", export_dialog_id, 110, 10, one_folder, {}},
         {"folder on the satellites", export_dialog_id, 110, 59, one_folder, {}},

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -529,6 +530,37 @@ private slots:
         expect_written_as_cli(ui, *d, dir.path("box"), dir.path("cli"), summary);
     }
 
+    // A settings pack as published, browsed as the input: the window writes what the command
+    // line writes from it, and its result line names the pack and the folder inside it.
+    void aSettingsPackIsTheInput() {
+        TempDir dir;
+        write_file(dir.path("bouquets.xml"), old_bouquets);
+        std::filesystem::create_directories(dir.path("tree/etc/enigma2"));
+        const auto made = run_cli(dir, "convert --to enigma2 --position 19.2E --bouquets " +
+                                           quoted(dir.path("bouquets.xml")) + " " + quoted(sample_list) + " " +
+                                           quoted(dir.path("tree/etc/enigma2")));
+        QVERIFY2(made.exit_code == 0, made.err.c_str());
+        const std::string zip = "cd " + quoted(dir.path("tree")) + " && zip -qr ../settings.zip etc";
+        QCOMPARE(std::system(zip.c_str()), 0);
+        const auto cli = run_cli(dir, "convert --to api4 " + quoted(dir.path("settings.zip")) + " " +
+                                          quoted(dir.path("cli")));
+        QVERIFY2(cli.exit_code == 0, cli.err.c_str());
+        const QString summary = q(cli.out.substr(0, cli.out.size() - 1));
+        QVERIFY2(summary.contains(" from etc/enigma2 in " + q(dir.path("settings.zip"))), qPrintable(summary));
+
+        ScriptedUi ui;
+        ExportDialog* d = open_by_keyboard(ui);
+        QVERIFY(d);
+        ui.choices = {q(dir.path("settings.zip"))};
+        click(*d, export_input_browse);
+        QCOMPARE(d->control_text(801), q(dir.path("settings.zip")));
+        QCOMPARE(d->control_text(808), q(dir.root().string()));
+        type_into(*d, 808, dir.path("box"));
+        click(*d, 1);
+
+        expect_written_as_cli(ui, *d, dir.path("box"), dir.path("cli"), summary);
+    }
+
     void errorBoxBelongsToTheExportDialogWhileItIsOpen() {
         TempDir dir;
         ScriptedUi ui;
@@ -563,7 +595,10 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<QStringList>("after");  // fields 801, 804, 806, 808
-        const QStringList input = {"Channel lists (*.dvb;*.xml;lamedb;lamedb5)", "All files (*.*)"};
+        const QStringList input = {
+            "Channel lists and settings archives (*.dvb;*.xml;lamedb;lamedb5;*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;"
+            "*.tar.xz;*.tar.bz2)",
+            "Settings archives (*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;*.tar.xz;*.tar.bz2)", "All files (*.*)"};
         const QStringList xml = {"xml files (*.xml)", "All files (*.*)"};
         QTest::newRow("input, empty folder") << 802 << "" << R"(D:\lists\sat.dvb)" << input
                                              << QStringList{R"(D:\lists\sat.dvb)", "s", "b", R"(D:\lists)"};
@@ -635,10 +670,12 @@ private slots:
             }
         }
         // The input's first filter lists every kind of source in a receiver's folder, enigma2's
-        // lamedb files by their whole names, and nothing else of it.
+        // lamedb files by their whole names, and the settings packs, and nothing else of it.
         {
             QTemporaryDir receiver;
-            for (const char* name : {"sat.DVB", "services.xml", "lamedb", "lamedb5", "bouquets.tv", "lamedb.bak"}) {
+            for (const char* name : {"sat.DVB", "services.xml", "lamedb", "lamedb5", "bouquets.tv", "lamedb.bak",
+                                     "Settings.ZIP", "e2-19e.ipk", "hotbird.tar.gz", "motor.tar.xz", "cable.tgz",
+                                     "notes.txt", "tar"}) {
                 QFile file(receiver.filePath(name));
                 QVERIFY(file.open(QIODevice::WriteOnly));
             }
@@ -647,7 +684,8 @@ private slots:
             const qsizetype open = shown.lastIndexOf('(');
             const QStringList patterns = shown.mid(open + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
             const QStringList listed = QDir(receiver.path()).entryList(patterns, QDir::Files, QDir::Name);
-            QCOMPARE(listed, QStringList({"lamedb", "lamedb5", "sat.DVB", "services.xml"}));
+            QCOMPARE(listed, QStringList({"Settings.ZIP", "cable.tgz", "e2-19e.ipk", "hotbird.tar.gz", "lamedb", "lamedb5",
+                                          "motor.tar.xz", "sat.DVB", "services.xml"}));
         }
         auto folder = make_folder_dialog(&ui.main_dialog());
         QCOMPARE(folder->windowTitle(), QString("Quorvel"));
