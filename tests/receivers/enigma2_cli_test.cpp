@@ -158,6 +158,22 @@ TEST(Enigma2Convert, SettingsThroughApi4ComeBackAsTheyWere) {
               std::string::npos);
 }
 
+// enigma2 to enigma2 gives back every file as enigma2 wrote it: the bouquets with their
+// markers and streams, TV and radio of one name apart, and cache items such as a video type
+// given without a video pid.
+TEST(Enigma2Convert, Enigma2ToEnigma2KeepsEveryFile) {
+    TempDir dir;
+    std::string list = lamedb;
+    list.insert(list.find("0065:"), "2846:00c00000:0441:0001:25:0:0\nType Alone\np:,c:050001\n");
+    write_settings(dir, "e2", "lamedb", list);
+    const auto result = run_cli(dir, "convert --to enigma2 " + quoted(dir.path("e2")) + " " + quoted(dir.path("out")));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("4 bouquet entries (0 not found in services) written"), std::string::npos) << result.out;
+    EXPECT_EQ(read_file(dir.path("out/lamedb")), list);
+    for (const char* name : {"bouquets.tv", "bouquets.radio", "userbouquet.favourites.tv", "userbouquet.favourites.radio"})
+        EXPECT_EQ(read_file(dir.path(std::string("out/") + name)), read_file(dir.path(std::string("e2/") + name))) << name;
+}
+
 TEST(Enigma2Convert, ApiFourThroughEnigma2ComesBackAsItWas) {
     TempDir dir;
     write_settings(dir, "e2");
