@@ -7,7 +7,7 @@
 # noise moves both sides alike: medians, the ratio, the conversion's processor time, its
 # peak memory (GNU time's maximum resident set) and that memory as a multiple of the
 # input's size. With convert, also (d) the DVB list of (a) to enigma2 (lamedb and lamedb5)
-# and (e) a lamedb of as many services to api 4.
+# and (e) a lamedb of as many services to api 4, (f) with a userbouquet of as many entries as (b).
 #
 # Usage: bench-zapit.sh [convert|api4]. The subcommand measured: convert (convert --to
 # api4, convert --to new) or api4, the export's own name, which has no (c). Without one,
@@ -41,6 +41,9 @@ list="$data/channels-$records.dvb"
 [ -s "$list" ] || "$(find_tool gen_channel_list)" "$records" "$list"
 lamedb_dir="$data/lamedb-$records"
 [ -s "$lamedb_dir/lamedb" ] || { mkdir -p "$lamedb_dir" && "$(find_tool gen_lamedb)" "$records" "$lamedb_dir/lamedb"; }
+bouquets_dir="$data/lamedb-$records-$entries"
+[ -s "$bouquets_dir/userbouquet.bench.tv" ] || { mkdir -p "$bouquets_dir" &&
+  "$(find_tool gen_lamedb)" "$records" "$bouquets_dir/lamedb" "$entries"; }
 old="$data/old-$channels-$entries"
 [ -s "$old/bouquets_old.xml" ] || { mkdir -p "$old" && "$(find_tool gen_zapit_files)" "$old" "$channels" "$entries"; }
 
@@ -118,4 +121,10 @@ if [ "$subcommand" = convert ]; then
   inputs=("$lamedb_dir/lamedb"); outputs=("$out_e/services.xml")
   compare "(e) $records services, lamedb to api 4" inputs outputs \
     "$cli" convert --to api4 "$lamedb_dir/lamedb" "$out_e"
+
+  out_f="$data/out-f"; mkdir -p "$out_f"
+  inputs=("$bouquets_dir/lamedb" "$bouquets_dir/bouquets.tv" "$bouquets_dir/userbouquet.bench.tv")
+  outputs=("$out_f/services.xml" "$out_f/ubouquets.xml")
+  compare "(f) (e) with a $entries-entry userbouquet" inputs outputs \
+    "$cli" convert --to api4 "$bouquets_dir" "$out_f"
 fi

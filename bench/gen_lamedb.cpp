@@ -13,8 +13,8 @@ const char* const words[] = {"Das", "Erste", "Sport", "News", "Kino", "Musik", "
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: gen_lamedb SERVICES OUTPUT\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: gen_lamedb SERVICES OUTPUT [BOUQUET_ENTRIES]\n");
         return 2;
     }
     const long services = std::strtol(argv[1], nullptr, 10);
@@ -52,5 +52,28 @@ int main(int argc, char** argv) {
                          pid, pid + 1, pid + 2, pid);
     }
     std::fputs("end\nHave a lot of bugs!\n", out);
-    return std::fclose(out) == 0 ? 0 : 1;
+    if (std::fclose(out) != 0) return 1;
+    if (argc == 3) return 0;
+
+    // With entries: bouquets.tv beside the lamedb, naming one userbouquet whose entries name
+    // services spread over the whole list by their references, as enigma2 writes them.
+    const long entries = std::strtol(argv[3], nullptr, 10);
+    std::string folder = argv[2];
+    folder = folder.substr(0, folder.find_last_of('/') + 1);
+    std::FILE* index = std::fopen((folder + "bouquets.tv").c_str(), "wb");
+    std::FILE* bouquet = std::fopen((folder + "userbouquet.bench.tv").c_str(), "wb");
+    if (!index || !bouquet || entries <= 0 || services == 0) return 1;
+    std::fputs("#NAME Bouquets (TV)\r\n#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.bench.tv\" ORDER BY "
+               "bouquet\r\n",
+               index);
+    std::fputs("#NAME Bench\r\n", bouquet);
+    for (long e = 0; e < entries; ++e) {
+        const long s = e * (services / entries > 0 ? services / entries : 1) % services;
+        const long t = s / services_per_transponder;
+        const unsigned tsid = static_cast<unsigned>(t / 6 % 0xFFFF) + 1, onid = static_cast<unsigned>(t % 97) + 1;
+        const unsigned sid = static_cast<unsigned>(s % services_per_transponder) * 100 + 1 + static_cast<unsigned>(t % 50);
+        std::fprintf(bouquet, "#SERVICE 1:0:%X:%X:%X:%X:%X:0:0:0:\r\n", s % 7 == 0 ? 2 : 25, sid, tsid, onid,
+                     name_space(t));
+    }
+    return std::fclose(index) == 0 && std::fclose(bouquet) == 0 ? 0 : 1;
 }
