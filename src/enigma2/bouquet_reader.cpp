@@ -217,7 +217,10 @@ bool BouquetReader::read_entries(std::string_view file, std::string_view bytes, 
         if (keyed(line, "#DESCRIPTION", value)) {
             // Some images add "•provider" to a description and split it off again when reading.
             value = value.substr(0, value.find("\xE2\x80\xA2"));
-            if (last_entry != SIZE_MAX) entries_[last_entry].name = model_.store_kept(value, true);
+            if (last_entry != SIZE_MAX) {
+                entries_[last_entry].name = model_.store_kept(value, true);
+                entries_[last_entry].named = true;
+            }
             last_entry = SIZE_MAX;
             return true;
         }
@@ -227,6 +230,7 @@ bool BouquetReader::read_entries(std::string_view file, std::string_view bytes, 
         if (!reference) return ok = fail(file, number, "the service reference does not parse");
         BouquetEntry entry;
         entry.name = model_.store_kept(percent_decoded(reference->name), true);
+        entry.named = entry.name.length != 0;
         if (is_marker(*reference)) {
             entry.kind = EntryKind::marker;
             entry.reference = model_.store(value);

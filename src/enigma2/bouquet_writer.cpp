@@ -242,6 +242,12 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
                                   : service                          ? service->name_space
                                                                      : entry_namespace(entry));
             out += ":0:0:0:\r\n";
+            // A name an enigma2 bouquet gives its channel, which enigma2 shows for the channel's own.
+            if (entry.named && entry.name.length != 0) {
+                out += "#DESCRIPTION ";
+                append_line_text(out, model.name_of(entry.name));
+                out += "\r\n";
+            }
         }
         for (int kind = 0; kind < 2; ++kind) {
             if (!has[kind]) continue;

@@ -290,6 +290,7 @@ struct BouquetEntry : Values<Level::entry> {
     std::uint32_t sub_bouquet = 0;  // the bouquet a bouquet entry shows
     // A stream's or a marker's enigma2 reference as read, written back as it was into enigma2.
     TextRef reference;
+    bool named = false;  // the name is the bouquet's own for the channel, not the channel's
 };
 
 struct ChannelModel {

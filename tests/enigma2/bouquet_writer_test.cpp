@@ -161,7 +161,7 @@ TEST(BouquetWriter, KeepsEnigma2BouquetsAsTheyWere) {
          "#SERVICE 1:512:0:0:0:0:0:0:0:0:\r\n"
          "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.sub.tv\" ORDER BY bouquet\r\n"
          "#SERVICE 5002:0:1:0:0:0:0:0:0:0:http%3a//example.org/a.m3u8:Web%3a TV\r\n#DESCRIPTION Web: TV\r\n"},
-        {"userbouquet.sub.tv", "#NAME Sub\r\n#SERVICE 1:0:1:1:2:3:820000:0:0:0:\r\n"},
+        {"userbouquet.sub.tv", "#NAME Sub\r\n#SERVICE 1:0:1:1:2:3:820000:0:0:0:\r\n#DESCRIPTION Renamed\r\n"},
         {"userbouquet.abm.tv", "#NAME ABM\r\n"},
         // a radio bouquet holding a TV channel, of a TV bouquet's name
         {"userbouquet.news.radio", "#NAME News\r\n#SERVICE 1:0:2:6F:44D:1:C00000:0:0:0:\r\n"
@@ -195,7 +195,7 @@ TEST(BouquetWriter, KeepsEnigma2BouquetsAsTheyWere) {
          "#SERVICE 1:512:0:0:0:0:0:0:0:0:\r\n"
          "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.sub.tv\" ORDER BY bouquet\r\n"
          "#SERVICE 5002:0:1:0:0:0:0:0:0:0:http%3a//example.org/a.m3u8:Web%3a TV\r\n#DESCRIPTION Web: TV\r\n"},
-        {"userbouquet.sub.tv", "#NAME Sub\r\n#SERVICE 1:0:1:1:2:3:820000:0:0:0:\r\n"},
+        {"userbouquet.sub.tv", "#NAME Sub\r\n#SERVICE 1:0:1:1:2:3:820000:0:0:0:\r\n#DESCRIPTION Renamed\r\n"},
         {"userbouquet.abm.tv", "#NAME ABM\r\n"},
         {"userbouquet.news.radio", "#NAME News\r\n#SERVICE 1:0:2:6F:44D:1:C00000:0:0:0:\r\n"
                                          "#SERVICE 1:0:19:70:44D:1:C00000:0:0:0:\r\n"},
