@@ -597,6 +597,13 @@ void convert_for_other_receivers() {
     set_field(dialog, export_bouquets_field_id, "");
     choose_format(dialog, format_index(Generation::api4));
     convert_into(dialog, "from_enigma2");
+    // The same folder as a zip and as an ipk, typed as the input: read in memory by the
+    // program's own libarchive, written as from the folder.
+    set_field(dialog, export_input_field_id, in("enigma2.zip"));
+    convert_into(dialog, "from_zip");
+    set_field(dialog, export_input_field_id, in("enigma2.ipk"));
+    choose_format(dialog, format_index(Generation::api3));
+    convert_into(dialog, "from_ipk");
 
     // The api 4 files for the new layout and for the old one.
     set_field(dialog, export_input_field_id, in("api4\\services.xml"));
