@@ -175,8 +175,11 @@ int main(int argc, char** argv) {
     const std::string windows_folder = windows_path(folder);
     const std::string settings = work + "/zapit";
     const std::string windows_settings = windows_path(settings);
+    const std::string pack = work + "/e2 settings.ipk";
+    const std::string windows_pack = windows_path(pack);
     // Only their kinds matter: nothing is converted.
     std::ofstream(windows_file, std::ios::binary) << "DVSO";
+    std::ofstream(windows_pack, std::ios::binary) << "!<arch>\n";
     CreateDirectoryA(windows_folder.c_str(), nullptr);
     CreateDirectoryA(windows_settings.c_str(), nullptr);
 
@@ -229,6 +232,8 @@ int main(int argc, char** argv) {
             {"a file on the position", export_position_field_id, {file}, {}},
             // The folder is kept: the input fills the output folder only while it is empty.
             {"a file on the input", export_input_field_id, {file}, {{export_input_field_id, windows_file}}},
+            // A settings pack as published is an input like a list file.
+            {"a settings pack on the input", export_input_field_id, {pack}, {{export_input_field_id, windows_pack}}},
             {"a file on the bouquets", export_bouquets_field_id, {file}, {{export_bouquets_field_id, windows_file}}},
         });
         PostMessageA(export_dialog, WM_CLOSE, 0, 0);
