@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "enigma2/enigma2.h"
@@ -152,14 +153,31 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
         return index->find(entry);
     };
     // A bouquet read from enigma2's files keeps its file's name, where that cannot be taken for
-    // another file of the folder; others are numbered.
+    // another file of the folder and no other bouquet has it: a file read in two places (a
+    // bouquet shown inside two others) may hold other entries in each, where a bouquet it
+    // shows leads back to one of them. Listed bouquets choose first; the others are numbered.
+    std::vector<std::string> kept_names(model.bouquets.size());
+    std::unordered_set<std::string> taken;
+    for (const bool nested : {false, true}) {
+        for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
+            const Bouquet& bouquet = model.bouquets[b];
+            if (bouquet.nested != nested || bouquet.kind == BouquetKind::mixed) continue;
+            const std::string_view kept = model.name_of(bouquet.file);
+            const auto ends = [&](std::string_view end) {
+                return kept.size() > end.size() && kept.substr(kept.size() - end.size()) == end;
+            };
+            const bool radio_kind = bouquet.kind == BouquetKind::radio;
+            std::string name = (ends(".tv"sv) || ends(".radio"sv)) && kept != "bouquets.tv"sv && kept != "bouquets.radio"sv
+                                   ? std::string(kept)
+                                   : userbouquet_name(b + 1, radio_kind);
+            for (std::size_t number = b + 1; taken.count(name) != 0; number += model.bouquets.size())
+                name = userbouquet_name(number, radio_kind);
+            taken.insert(name);
+            kept_names[b] = std::move(name);
+        }
+    }
     const auto file_name = [&](std::size_t b, bool radio_kind) {
-        const std::string_view kept = model.name_of(model.bouquets[b].file);
-        const auto ends = [&](std::string_view end) {
-            return kept.size() > end.size() && kept.substr(kept.size() - end.size()) == end;
-        };
-        const bool own = (ends(".tv"sv) || ends(".radio"sv)) && kept != "bouquets.tv"sv && kept != "bouquets.radio"sv;
-        return own ? std::string(kept) : userbouquet_name(b + 1, radio_kind);
+        return kept_names[b].empty() ? userbouquet_name(b + 1, radio_kind) : kept_names[b];
     };
     const auto bouquet_line = [&](std::string& to, std::size_t b, bool radio_kind, bool hidden) {
         to += hidden ? (radio_kind ? "#SERVICE 1:519:2:0:0:0:0:0:0:0:FROM BOUQUET \""
@@ -255,9 +273,7 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
             if (!bouquet.nested)
                 bouquet_line(kind == 1 ? radio.bytes : tv.bytes, b, kind == 1, whole && bouquet.get(Field::hidden) == 1);
             // A file two entries name was read, and is written, once.
-            std::string name = file_name(b, kind == 1);
-            const auto same = [&](const BouquetFile& file) { return file.name == name; };
-            if (std::none_of(files.begin(), files.end(), same)) files.push_back({std::move(name), std::move(lines[kind])});
+            files.push_back({file_name(b, kind == 1), std::move(lines[kind])});
         }
     }
     files.insert(files.begin(), std::move(radio));

@@ -207,6 +207,50 @@ TEST(BouquetWriter, KeepsEnigma2BouquetsAsTheyWere) {
     }
 }
 
+// A userbouquet shown inside two bouquets may hold other entries in each, where it leads back
+// to one of them: each copy has a file of its own, so that reading the written files gives
+// every entry again.
+TEST(BouquetWriter, AFileReadInTwoPlacesIsWrittenForEach) {
+    using Folder = std::map<std::string, std::string, std::less<>>;
+    const auto from = [](const char* file) {
+        return "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"" + std::string(file) + "\" ORDER BY bouquet\r\n";
+    };
+    const Folder folder = {
+        {"bouquets.tv", from("userbouquet.a.tv") + from("userbouquet.b.tv")},
+        {"userbouquet.a.tv", "#NAME A\r\n" + from("userbouquet.sub.tv")},
+        {"userbouquet.b.tv", "#NAME B\r\n" + from("userbouquet.sub.tv")},
+        {"userbouquet.sub.tv", "#NAME Sub\r\n#SERVICE 1:0:1:1:2:3:C00000:0:0:0:\r\n" + from("userbouquet.a.tv")},
+    };
+    const auto read = [](const Folder& files, ChannelModel& model) {
+        const BouquetIndex indexes[] = {{"bouquets.tv", files.at("bouquets.tv")}};
+        const BouquetFileOpener open = [&](std::string_view name) -> std::optional<std::string_view> {
+            const auto found = files.find(name);
+            if (found == files.end()) return std::nullopt;
+            return std::string_view(found->second);
+        };
+        ReceiverCounts counts;
+        std::string error;
+        EXPECT_TRUE(read_enigma2_bouquets(indexes, open, model, counts, error)) << error;
+        EXPECT_TRUE(counts.missing_bouquet_files.empty());
+    };
+    ChannelModel model;
+    read(folder, model);
+    // A, Sub in A, B, Sub in B (which shows A again), A in Sub in B.
+    ASSERT_EQ(model.bouquets.size(), 5u);
+    ReceiverCounts counts;
+    Folder written;
+    for (BouquetFile& file : make_enigma2_bouquet_files(model, counts)) {
+        EXPECT_EQ(written.count(file.name), 0u) << file.name;
+        written[file.name] = std::move(file.bytes);
+    }
+    for (const char* kept : {"userbouquet.a.tv", "userbouquet.b.tv", "userbouquet.sub.tv"})
+        EXPECT_EQ(written.count(kept), 1u) << kept;
+    ChannelModel back;
+    read(written, back);
+    EXPECT_EQ(back.bouquets.size(), model.bouquets.size());
+    EXPECT_EQ(back.entries.size(), model.entries.size());
+}
+
 TEST(BouquetWriter, KnowsItsOwnUserbouquetFiles) {
     const std::pair<const char*, bool> cases[] = {
         {"userbouquet.quorvel_01.tv", true},      {"userbouquet.quorvel_7.radio", true},
