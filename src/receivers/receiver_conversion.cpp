@@ -579,7 +579,8 @@ void leave_out_same_ids(ChannelModel& model, ReceiverCounts& counts) {
 // which zapit shows as TV; streams outside api 4; the values only enigma2 keeps.
 void fit_enigma2_to_zapit(ChannelModel& model, Generation target, ReceiverCounts& counts) {
     constexpr std::uint32_t radio = 2, newer_radio = 10;
-    leave_out_same_ids(model, counts);
+    // A lamedb's services differ by type; a zapit list's are written as they came.
+    if (has_namespaces(model)) leave_out_same_ids(model, counts);
     for (Service& service : model.services)
         if (service.service_type == newer_radio) service.service_type = radio;
     for (const Transponder& transponder : model.transponders) {
