@@ -264,11 +264,33 @@ private:
                       low16(ts.get(Field::original_network_id));
             return transponders.count(current) != 0;
         };
+        // zapit names a channel by its satellite and frequency id too: two transponders of one
+        // tsid and onid keep their own channels, the frequency matched within 2 as zapit does.
+        std::vector<bool> on_own_transponder(found_.size(), false);
         each_service([&](std::uint32_t s, std::uint32_t ts, std::uint32_t n) {
             const auto it = wanted.find(std::uint64_t{current} << 16 | low16(model_.services[s].service_id));
             if (it == wanted.end()) return;
-            for (const std::uint32_t e : it->second) take(e, s, ts, n);
+            for (const std::uint32_t e : it->second) {
+                const bool own = names_transponder(model_.entries[e], model_.networks[n], model_.transponders[ts]);
+                if (on_own_transponder[e] && !own) continue;
+                if (own && !on_own_transponder[e]) {
+                    on_own_transponder[e] = true;
+                    found_[e] = {s, ts, n};
+                    continue;
+                }
+                take(e, s, ts, n);
+            }
         });
+    }
+
+    static bool names_transponder(const BouquetEntry& entry, const Network& network, const Transponder& ts) {
+        if (!entry.has(Field::entry_position) || !entry.has(Field::entry_frequency) || !ts.has(Field::frequency))
+            return false;
+        if (entry.get(Field::entry_position) != network.get(Field::position)) return false;
+        const std::uint32_t khz = ts.get(Field::frequency);
+        const auto id = static_cast<std::int64_t>(network.kind == NetworkKind::cable ? khz / 100 : (khz + 500) / 1000);
+        const std::int64_t difference = id - static_cast<std::int64_t>(entry.get(Field::entry_frequency));
+        return difference >= -2 && difference <= 2;
     }
 
     void by_name() {

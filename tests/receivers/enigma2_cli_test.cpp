@@ -293,6 +293,43 @@ TEST(Enigma2Convert, TheCountLineCountsWhatEnigma2Gets) {
     EXPECT_NE(lamedb.find("0002:00c02c71:0441:0001:1:0:0\nB\n"), std::string::npos) << lamedb;
 }
 
+// zapit names a channel by satellite and frequency besides its ids: an entry for the channel of
+// the second transponder of one tsid and onid finds that one, into enigma2 and into zapit.
+TEST(Enigma2Convert, AnEntryFindsItsChannelOnItsOwnTransponderOfOneKey) {
+    TempDir dir;
+    fs::create_directories(dir.path("box"));
+    write_file(dir.path("box/services.xml"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit api=\"4\">\n"
+               "<sat name=\"Astra\" position=\"282\">\n"
+               "<TS id=\"080e\" on=\"0002\" frq=\"11038000\" inv=\"2\" sr=\"23000000\" fec=\"2\" pol=\"1\" mod=\"0\" sys=\"0\">\n"
+               "<S i=\"0001\" n=\"V one\" t=\"1\"/>\n</TS>\n"
+               "<TS id=\"080e\" on=\"0002\" frq=\"12032000\" inv=\"2\" sr=\"27500000\" fec=\"2\" pol=\"0\" mod=\"0\" sys=\"0\">\n"
+               "<S i=\"0001\" n=\"H one\" t=\"1\"/>\n</TS>\n</sat>\n</zapit>\n");
+    write_file(dir.path("box/ubouquets.xml"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit>\n<Bouquet name=\"Fav\">\n"
+               "<S i=\"0001\" n=\"H one\" t=\"080e\" on=\"0002\" s=\"282\" frq=\"12032\"/>\n"
+               "<S i=\"0001\" n=\"V one\" t=\"080e\" on=\"0002\" s=\"282\" frq=\"11038\"/>\n"
+               "</Bouquet>\n</zapit>\n");
+    const auto e2 = run_cli(dir, "convert --to enigma2 " + quoted(dir.path("box")) + " " + quoted(dir.path("e2")));
+    ASSERT_EQ(e2.exit_code, 0) << e2.err;
+    std::string userbouquet;
+    for (const auto& file : fs::directory_iterator(dir.path("e2")))
+        if (file.path().filename().string().rfind("userbouquet.", 0) == 0) userbouquet += read_file(file.path());
+    const std::size_t h = userbouquet.find("1:0:1:1:80E:2:11A2F00:0:0:0:");
+    const std::size_t v = userbouquet.find("1:0:1:1:80E:2:11A0000:0:0:0:");
+    EXPECT_NE(h, std::string::npos) << userbouquet;
+    EXPECT_NE(v, std::string::npos) << userbouquet;
+    EXPECT_LT(h, v) << userbouquet;
+
+    const auto api4 = run_cli(dir, "convert --to api4 " + quoted(dir.path("box")) + " " + quoted(dir.path("z")));
+    ASSERT_EQ(api4.exit_code, 0) << api4.err;
+    const std::string bouquets = read_file(dir.path("z/ubouquets.xml"));
+    const std::size_t first = bouquets.find("<S i=\"0001\"");
+    ASSERT_NE(first, std::string::npos) << bouquets;
+    EXPECT_NE(bouquets.find("frq=\"12032\"", first), std::string::npos) << bouquets;
+    EXPECT_LT(bouquets.find("frq=\"12032\""), bouquets.find("frq=\"11038\"")) << bouquets;
+}
+
 TEST(Enigma2Convert, RefusalsLeaveTheFolderByteForByte) {
     TempDir dir;
     const fs::path box = dir.path("box");
