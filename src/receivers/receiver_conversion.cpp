@@ -193,6 +193,18 @@ private:
         FoundService& found = found_[e];
         if (found.service == no_value || service < found.service) found = {service, ts, network};
     }
+    // As take, but a service that is the entry's own (own) before any other: owned says which
+    // entries have one already.
+    void take_own_first(std::vector<bool>& owned, bool own, std::size_t e, std::uint32_t service, std::uint32_t ts,
+                        std::uint32_t network) {
+        if (owned[e] && !own) return;
+        if (own && !owned[e]) {
+            owned[e] = true;
+            found_[e] = {service, ts, network};
+            return;
+        }
+        take(e, service, ts, network);
+    }
 
     std::uint64_t whole_transponder_key(const Network& network, const Transponder& ts) const {
         const std::uint32_t name_space =
@@ -230,16 +242,9 @@ private:
             const Service& service = model_.services[s];
             const auto it = wanted.find({current, low16(service.service_id)});
             if (it == wanted.end()) return;
-            for (const std::uint32_t e : it->second) {
-                const bool same_type = service.service_type == model_.entries[e].get(Field::entry_service_type);
-                if (typed[e] && !same_type) continue;
-                if (same_type && !typed[e]) {
-                    typed[e] = true;
-                    found_[e] = {s, ts, n};
-                    continue;
-                }
-                take(e, s, ts, n);
-            }
+            for (const std::uint32_t e : it->second)
+                take_own_first(typed, service.service_type == model_.entries[e].get(Field::entry_service_type), e,
+                               s, ts, n);
         });
     }
 
@@ -270,16 +275,10 @@ private:
         each_service([&](std::uint32_t s, std::uint32_t ts, std::uint32_t n) {
             const auto it = wanted.find(std::uint64_t{current} << 16 | low16(model_.services[s].service_id));
             if (it == wanted.end()) return;
-            for (const std::uint32_t e : it->second) {
-                const bool own = names_transponder(model_.entries[e], model_.networks[n], model_.transponders[ts]);
-                if (on_own_transponder[e] && !own) continue;
-                if (own && !on_own_transponder[e]) {
-                    on_own_transponder[e] = true;
-                    found_[e] = {s, ts, n};
-                    continue;
-                }
-                take(e, s, ts, n);
-            }
+            for (const std::uint32_t e : it->second)
+                take_own_first(on_own_transponder,
+                               names_transponder(model_.entries[e], model_.networks[n], model_.transponders[ts]), e, s,
+                               ts, n);
         });
     }
 
