@@ -89,6 +89,12 @@ TEST(Archive, APathGivenTwiceMeansItsLaterCopy) {
 
 TEST(Archive, WhatNoSettingsPackHoldsIsRefusedByName) {
     const std::string big(5000, 'a');
+    // libarchive on Windows gives a member's path back with '/' in place of each backslash.
+#ifdef _WIN32
+    const std::string backslashed_as_read = "etc/../../lamedb";
+#else
+    const std::string backslashed_as_read = "etc\\..\\..\\lamedb";
+#endif
     const struct {
         const char* what;
         std::string pack;
@@ -100,7 +106,7 @@ TEST(Archive, WhatNoSettingsPackHoldsIsRefusedByName) {
         {"a parent folder in a zip", make_pack(PackFormat::zip, {{"../lamedb", lamedb}}), "leads out of the archive",
          "../lamedb"},
         {"a parent folder with backslashes", make_pack(PackFormat::tar, {{"etc\\..\\..\\lamedb", lamedb}}),
-         "leads out of the archive", "etc\\..\\..\\lamedb"},
+         "leads out of the archive", backslashed_as_read},
         {"an absolute path", make_pack(PackFormat::tar_gz, {{"/etc/enigma2/lamedb", lamedb}}), "an absolute path",
          "/etc/enigma2/lamedb"},
         {"a drive letter", make_pack(PackFormat::zip, {{"C:/enigma2/lamedb", lamedb}}), "an absolute path",

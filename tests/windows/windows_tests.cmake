@@ -14,12 +14,13 @@ set(QUORVEL_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/test" CACHE PATH "native bui
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
   support/*.cpp platform/*_test.cpp convert/*_test.cpp channellist/*_test.cpp
   revision/*_test.cpp dispatch/*_test.cpp app/*_test.cpp zapit/*_test.cpp
-  model/*_test.cpp enigma2/*_test.cpp receivers/*_test.cpp)
+  model/*_test.cpp enigma2/*_test.cpp receivers/*_test.cpp archives/*_test.cpp)
 list(FILTER WINDOWS_TEST_SOURCES EXCLUDE REGEX "(cli_test|cli_runner)\\.cpp$")
 add_executable(quorvel_tests ${WINDOWS_TEST_SOURCES})
 target_include_directories(quorvel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-# The tests read written documents back with the same static libxml2 the programs use.
-target_link_libraries(quorvel_tests PRIVATE quorvel_core quorvel_libxml2 gtest gmock gtest_main)
+# The tests read written documents back with the same static libxml2 the programs use, and
+# make their settings packs with the same static libarchive.
+target_link_libraries(quorvel_tests PRIVATE quorvel_core quorvel_libxml2 quorvel_libarchive gtest gmock gtest_main)
 target_compile_definitions(quorvel_tests PRIVATE QUORVEL_SAMPLES_DIR="Z:${CMAKE_SOURCE_DIR}/samples")
 
 # Tests that need what Windows does not have, each with its reason:
