@@ -99,6 +99,14 @@ public:
     virtual bool write(std::string_view bytes) = 0;
 };
 
+// Where a conversion's files go: each asked for by its name, once, before it is written.
+class OutputFolderSink {
+public:
+    virtual ~OutputFolderSink() = default;
+    // Null when the file cannot be made; the caller has then said why.
+    virtual ByteSink* file(std::string_view name) = 0;
+};
+
 // A string's bytes as a source.
 class StringSource : public ByteSource {
 public:

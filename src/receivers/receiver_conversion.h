@@ -45,14 +45,6 @@ struct ReceiverRequest {
     std::optional<ReceiverSource> terrestrials;
 };
 
-// Where a conversion's files go: each asked for by its name, once, before it is written.
-class OutputFolderSink {
-public:
-    virtual ~OutputFolderSink() = default;
-    // Null when the file cannot be made; the caller has then said why.
-    virtual ByteSink* file(std::string_view name) = 0;
-};
-
 // Converts in memory, handing each file of the target to the folder in blocks: services.xml
 // and the bouquets file for zapit, lamedb, lamedb5 and the bouquet files for enigma2. False
 // with the error box text (empty where the folder has reported its own failure); the
