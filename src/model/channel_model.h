@@ -90,6 +90,7 @@ enum class Field : std::uint8_t {
     service_flags,  // enigma2's f: bits
     source_id,
     cache_rest,     // an index into the side texts: enigma2 cache items no other value holds, as written
+    radio_id,       // VDR's RID, which tells apart channels whose other ids agree
     // bouquets
     hidden,
     locked,
@@ -116,7 +117,7 @@ struct LevelFields {
 inline constexpr LevelFields level_fields[] = {
     {Field::position, Field::uncommited},
     {Field::transport_stream_id, Field::transponder_flags},
-    {Field::service_id, Field::cache_rest},
+    {Field::service_id, Field::radio_id},
     {Field::hidden, Field::epg},
     {Field::entry_service_id, Field::entry_name_space},
 };
