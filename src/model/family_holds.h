@@ -103,6 +103,9 @@ struct FamilyHolds {
     const FoldedValue* folded = nullptr;
     std::size_t folded_count = 0;
     BouquetFeatures bouquets{};
+    // Services of one transponder told apart by their type too, as enigma2's reference does;
+    // without it, of services differing only in type one is written.
+    bool keys_by_service_type = false;
 
     constexpr bool holds_network(NetworkKind kind) const { return (networks & network_bit(kind)) != 0; }
     constexpr bool holds(Field field) const { return fields.has(field); }
