@@ -43,6 +43,12 @@ struct ReceiverCounts {
     int channels_given_twice = 0;      // a service listed again under one reference, held once
     int same_ids_left_out = 0;      // services whose ids, all but the type, a written service holds
     std::vector<std::string> missing_bouquet_files;  // userbouquet files an index names that are not there
+
+    // dvbv5 channel files: what an entry gives that the model has no place for.
+    int transponder_entries = 0;       // entries without a SERVICE_ID (a scan table's): a transponder, no channel
+    int dvbv5_systems_left_out = 0;    // entries of a delivery system the model has no number for (DVB-C annex B or C, DVB-C2, DVB-H ...)
+    int dvbv5_values_left_out = 0;     // values without a code in the model (a bandwidth of no standard width, a PLP id past 255)
+    int dvbv5_pids_left_out = 0;       // channels listing more video or audio pids than the first of each, which is kept
 };
 
 }  // namespace quorvel
