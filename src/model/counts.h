@@ -44,6 +44,13 @@ struct ReceiverCounts {
     int same_ids_left_out = 0;      // services whose ids, all but the type, a written service holds
     std::vector<std::string> missing_bouquet_files;  // userbouquet files an index names that are not there
 
+    // M3U playlists of the receiver's streams.
+    int m3u_playlists = 0;           // playlist files written, all.m3u included
+    int m3u_unnamed = 0;             // channels the firmware's address cannot name, left out
+    int m3u_assumed_positions = 0;   // cable and terrestrial channels whose Neutrino id takes zapit's stock position
+    int m3u_neutrino_ids = 0;        // channels read by a Neutrino id alone: satellite and frequency one number
+    int m3u_streams = 0;             // addresses read that are not a receiver's channel, kept as streams
+
     // dvbv5 channel files: what an entry gives that the model has no place for.
     int transponder_entries = 0;       // entries without a SERVICE_ID (a scan table's): a transponder, no channel
     int dvbv5_systems_left_out = 0;    // entries of a delivery system the model has no number for (DVB-C annex B or C, DVB-C2, DVB-H ...)
