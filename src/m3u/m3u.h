@@ -10,6 +10,7 @@
 #include "convert/opening.h"
 #include "model/channel_model.h"
 #include "model/counts.h"
+#include "model/family_holds.h"
 
 namespace quorvel {
 
@@ -45,6 +46,22 @@ struct M3uOptions {
 // Where the playlists go: each asked for by its name, once, before it is written; null
 // when it cannot be made (the folder has then said why).
 using PlaylistFolder = std::function<ByteSink*(std::string_view file_name)>;
+
+// What a playlist holds of a list: every network kind; of a channel what its address and
+// enigma2's reference name (ids, type, namespace, and for Neutrino's id the position and the
+// frequency, polarization where enigma2 hashes it into the namespace) and its name; bouquets
+// with streams, a bouquet shown inside another in its place. No tuning values, no markers,
+// no split of TV and radio: a player tunes nothing, it asks the receiver for the channel.
+inline constexpr FamilyHolds m3u_holds{
+    .networks = all_networks,
+    .fields = FieldSet{Field::position, Field::transport_stream_id, Field::original_network_id, Field::frequency,
+                       Field::polarization, Field::name_space, Field::service_id, Field::service_type,
+                       Field::entry_service_id, Field::entry_transport_stream_id, Field::entry_original_network_id,
+                       Field::entry_position, Field::entry_frequency, Field::entry_service_type,
+                       Field::entry_name_space, Field::name},
+    .bouquets = BouquetFeatures{BouquetFeature::bouquets, BouquetFeature::streams, BouquetFeature::nested},
+    .keys_by_service_type = true,
+};
 
 // The file name of the bouquet numbered number (from 1): "NN-name.m3u", the name reduced to
 // what every file system and code page takes.
