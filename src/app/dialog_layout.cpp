@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "convert/control_ids.h"
+#include "receivers/families.h"
 
 namespace quorvel {
 

@@ -27,26 +27,10 @@ inline constexpr int export_result_id = 810;
 inline constexpr int export_target_field_id = 816;
 inline constexpr int export_target_label_id = 817;
 
-// The generations of the zapit format, oldest first (the new layout is also called api 1),
-// and enigma2's settings, the other family of receivers.
-enum class Generation { old_layout, new_layout, api2, api3, api4, enigma2 };
-
-// A receiver format as the export dialog's drop-down offers it: the item's text is what the
-// drop-down's field reads as, and what a front writes into it to choose that format.
-struct ReceiverFormat {
-    Generation generation;
-    std::string_view item;
-};
-
-// In the drop-down's order; the first is chosen when the dialog first opens.
-inline constexpr std::array<ReceiverFormat, 6> receiver_formats{{
-    {Generation::api4, "api 4 (current receivers)"},
-    {Generation::enigma2, "enigma2"},
-    {Generation::api3, "api 3"},
-    {Generation::api2, "api 2"},
-    {Generation::new_layout, "new layout (api 1)"},
-    {Generation::old_layout, "old layout"},
-}};
+// Every format a conversion for another receiver writes: the generations of the zapit
+// format, oldest first (the new layout is also called api 1), then the other families.
+// What each is called and how it is read and written: the table of receivers/families.h.
+enum class Generation { old_layout, new_layout, api2, api3, api4, enigma2, vdr, dvbv5, m3u };
 
 // The command number of a convert button; it also names the row's fields by fixed
 // distances (input field id - 4, output field id - 1).

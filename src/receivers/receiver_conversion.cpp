@@ -18,6 +18,8 @@
 #include "zapit/generation.h"
 #include "zapit/model_writer.h"
 #include "model/position.h"
+#include "receivers/families.h"
+#include "receivers/route_state.h"
 #include "receivers/satellites_xml.h"
 #include "zapit/zapit_reader.h"
 #include "archives/archive.h"
@@ -42,16 +44,6 @@ public:
     void write_diagnostic(std::string_view) override {}
     std::string error;
 };
-
-// A lamedb of any version names itself on its first line; the reader says which it knows.
-bool looks_like_lamedb(std::string_view bytes) { return bytes.substr(0, 15) == "eDVB services /"; }
-
-// An XML document starts with markup, after an optional byte order mark and blanks.
-bool looks_like_xml(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    const auto start = bytes.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && bytes[start] == '<';
-}
 
 std::string position_error(std::string_view position) {
     if (position.empty()) return std::string(messages::no_position);
@@ -374,32 +366,20 @@ bool is_layout(Generation generation) {
     return generation == Generation::old_layout || generation == Generation::new_layout;
 }
 
-// Counts what the target holds of the model and what it leaves out.
-void count_written(const ChannelModel& model, const GenerationTable& table, ReceiverCounts& counts) {
+// Counts what zapit's codes cannot say of the transponders the target holds.
+void count_zapit_codes(const ChannelModel& model, const GenerationTable& table, ReceiverCounts& counts) {
     const bool holds_system = generation_holds(table, Field::system);
-    const bool holds_pids = generation_holds(table, Field::video_pid);
+    const bool holds_terrestrial_system = generation_holds(table.terrestrial_transponder, Field::system);
     for (const Network& network : model.networks) {
         const bool held = network.kind == NetworkKind::sat ? true
                           : network.kind == NetworkKind::terrestrial ? !table.terrestrial.name.empty()
                                                                        : !table.cable.name.empty();
-        if (!held) {
-            const bool terrestrial = network.kind == NetworkKind::terrestrial;
-            ++(terrestrial ? counts.terrestrial_left_out : counts.cable_left_out);
-            (terrestrial ? counts.terrestrial_transponders_left_out : counts.cable_transponders_left_out) +=
-                static_cast<int>(network.transponder_count);
-            continue;
-        }
-        ++(network.kind == NetworkKind::sat ? counts.satellites
-           : network.kind == NetworkKind::terrestrial ? counts.terrestrial
-                                                      : counts.cable);
-        counts.transponders += static_cast<int>(network.transponder_count);
+        if (!held) continue;
         const AttributeRule* fec_rule = nullptr;
         for (const AttributeRule& attribute : transponder_rule(table, network.kind).attributes)
             if (attribute.field == Field::fec) fec_rule = &attribute;
-        const bool holds_terrestrial_system = generation_holds(table.terrestrial_transponder, Field::system);
         for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
             const Transponder& ts = model.transponders[network.first_transponder + t];
-            counts.channels += static_cast<int>(ts.service_count);
             if (!holds_system && ts.get(Field::system) == system_dvb_s2) ++counts.dvb_s2;
             if (fec_rule) {
                 bool exact = true;
@@ -410,17 +390,14 @@ void count_written(const ChannelModel& model, const GenerationTable& table, Rece
             if (network.kind == NetworkKind::terrestrial && !holds_terrestrial_system &&
                 ts.get(Field::system) == system_dvb_t2)
                 ++counts.without_system;
-            if (holds_pids) continue;
-            for (std::uint32_t s = 0; s < ts.service_count; ++s) {
-                const Service& service = model.services[ts.first_service + s];
-                for (Field pid : {Field::video_pid, Field::audio_pid, Field::pcr_pid, Field::pmt_pid, Field::teletext_pid})
-                    if (model.service_value(service, pid) != no_value) {
-                        ++counts.pids_left_out;
-                        break;
-                    }
-            }
         }
     }
+}
+
+// What a zapit generation's writer writes and the count line counts of a list.
+void count_written(const ChannelModel& model, Generation generation, ReceiverCounts& counts) {
+    count_held(model, family_route::zapit_holds(generation), counts);
+    count_zapit_codes(model, generation_table(generation), counts);
 }
 
 std::string counted(int count, const char* singular, const char* plural) {
@@ -470,65 +447,38 @@ bool read_scan_file_names(const ReceiverRequest& request, ScanFileNames& names,
     return true;
 }
 
-// Counts what enigma2 holds of the model: every network kind, every transponder.
-void count_for_enigma2(const ChannelModel& model, ReceiverCounts& counts) {
-    for (const Network& network : model.networks) {
-        ++(network.kind == NetworkKind::sat           ? counts.satellites
-           : network.kind == NetworkKind::terrestrial ? counts.terrestrial
-                                                      : counts.cable);
-        counts.transponders += static_cast<int>(network.transponder_count);
-        for (std::uint32_t t = 0; t < network.transponder_count; ++t)
-            counts.channels += static_cast<int>(model.transponders[network.first_transponder + t].service_count);
-    }
-}
-
-// lamedb (version 4, which every image reads), lamedb5 with the same services, since images
-// write both and tools that prefer lamedb5 would otherwise read a stale one, and with
-// bouquets the index files and the userbouquets.
-bool write_enigma2_files(ChannelModel& model, bool with_bouquets, std::uint32_t given_position,
-                         OutputFolderSink& folder, ReceiverCounts& counts) {
-    assign_namespaces(model);
-    count_for_enigma2(model, counts);
-    for (const Service& service : model.services)
-        if (model.service_value(service, Field::pmt_pid) != no_value) ++counts.pmt_pids_left_out;
-    for (const int version : {4, 5}) {
-        ByteSink* out = folder.file(version == 4 ? "lamedb" : "lamedb5");
-        if (!out || !write_lamedb(model, version, *out, counts)) return false;
-    }
-    if (!with_bouquets) return true;
-    // An entry no service matched gets its namespace from the writer, by its position and frequency.
-    resolve_bouquets(model, given_position, counts);
-    for (const BouquetFile& file : make_enigma2_bouquet_files(model, counts)) {
-        ByteSink* out = folder.file(file.name);
-        if (!out || !out->write(file.bytes)) return false;
-    }
-    return true;
-}
-
-// zapit's bouquets as today's lists hold them: a bouquet shown inside another takes its
-// place there, markers and spacers (no channel) go, streams go where the target has none, and
-// a radio bouquet of a TV one's name adds to the first such, behind its entries.
-void flatten_bouquets_for_zapit(ChannelModel& model, bool streams, ReceiverCounts& counts) {
+// The bouquets as the target can hold them: a bouquet shown inside another takes its place
+// there where the target has no such entries, markers and spacers (no channel) and streams
+// go where it has none, and where its bouquets hold TV and radio alike a radio bouquet of a
+// TV one's name adds to the first such, behind its entries.
+void fit_bouquets(ChannelModel& model, const FamilyHolds& holds, ReceiverCounts& counts) {
+    const bool nested = holds.holds(BouquetFeature::nested);
+    const bool markers = holds.holds(BouquetFeature::markers);
+    const bool streams = holds.holds(BouquetFeature::streams);
+    const bool tv_and_radio = holds.holds(BouquetFeature::tv_and_radio);
+    if (nested && markers && streams && tv_and_radio) return;
     ModelVector<BouquetEntry> entries;
     entries.reserve(model.entries.size());
     const auto add = [&](auto& self, const Bouquet& bouquet) -> void {
         for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
             const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
-            if (entry.kind == EntryKind::marker) ++counts.markers_left_out;
-            else if (entry.kind == EntryKind::bouquet) self(self, model.bouquets[entry.sub_bouquet]);
+            if (entry.kind == EntryKind::marker && !markers) ++counts.markers_left_out;
+            else if (entry.kind == EntryKind::bouquet && !nested) self(self, model.bouquets[entry.sub_bouquet]);
             else if (entry.url.length != 0 && !streams) ++counts.streams_left_out;
             else entries.push_back(entry);
         }
     };
     std::vector<Bouquet> bouquets;
     std::vector<bool> merged(model.bouquets.size(), false);
+    // Where nested bouquets stay, the entries that show one follow it to its new place.
+    std::vector<std::uint32_t> place(model.bouquets.size(), no_value);
     for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
         const Bouquet& bouquet = model.bouquets[b];
-        if (bouquet.nested || merged[b]) continue;
+        if ((bouquet.nested && !nested) || merged[b]) continue;
         Bouquet kept = bouquet;
         kept.first_entry = static_cast<std::uint32_t>(entries.size());
         add(add, bouquet);
-        if (bouquet.kind == BouquetKind::tv) {
+        if (!tv_and_radio && bouquet.kind == BouquetKind::tv) {
             const std::string_view name = model.name_of(bouquet.name);
             for (std::size_t r = b + 1; r < model.bouquets.size(); ++r) {
                 const Bouquet& radio = model.bouquets[r];
@@ -541,15 +491,20 @@ void flatten_bouquets_for_zapit(ChannelModel& model, bool streams, ReceiverCount
             }
         }
         kept.entry_count = static_cast<std::uint32_t>(entries.size()) - kept.first_entry;
-        kept.kind = BouquetKind::mixed;
+        if (!tv_and_radio) kept.kind = BouquetKind::mixed;
+        place[b] = static_cast<std::uint32_t>(bouquets.size());
         bouquets.push_back(kept);
     }
+    if (nested)
+        for (BouquetEntry& entry : entries)
+            if (entry.kind == EntryKind::bouquet) entry.sub_bouquet = place[entry.sub_bouquet];
     model.bouquets = std::move(bouquets);
     model.entries = std::move(entries);
 }
 
-// zapit's channel id has no service type, so of services on one transponder that differ only
-// in it one is written: the one a bouquet names, else the first; the others are counted.
+// Where the target keys services without their type, of services on one transponder that
+// differ only in it one is written: the one a bouquet names, else the first; the others are
+// counted.
 void leave_out_same_ids(ChannelModel& model, ReceiverCounts& counts) {
     // The transponder that last had each service id, to see one given twice.
     std::vector<std::uint32_t> seen(0x10000, no_value);
@@ -596,40 +551,284 @@ void leave_out_same_ids(ChannelModel& model, ReceiverCounts& counts) {
     model.services = std::move(services);
 }
 
-// What a zapit target cannot take of enigma2's as it is: radio of a newer codec (type 10),
-// which zapit shows as TV; streams outside api 4; the values only enigma2 keeps.
-void fit_enigma2_to_zapit(ChannelModel& model, Generation target, ReceiverCounts& counts) {
-    constexpr std::uint32_t radio = 2, newer_radio = 10;
-    // A lamedb's services differ by type; a zapit list's are written as they came.
-    if (has_namespaces(model)) leave_out_same_ids(model, counts);
-    for (Service& service : model.services)
-        if (service.service_type == newer_radio) service.service_type = radio;
-    for (const Transponder& transponder : model.transponders) {
-        const auto set_and_not = [&](Field field, std::uint32_t plain) {
-            return transponder.has(field) && transponder.get(field) != plain;
-        };
-        // zapit keeps neither: it tunes with rolloff 0.35 and pilot auto.
-        if (set_and_not(Field::rolloff, 0)) ++counts.rolloff_left_out;
-        if (set_and_not(Field::pilot, 2)) ++counts.pilot_left_out;
-        // api 4 holds a satellite's stream id and PLS, no zapit generation T2-MI.
-        const bool multistream = target != Generation::api4 && transponder.has(Field::pls_mode);
-        if (multistream || transponder.has(Field::t2mi_plp_id) || transponder.has(Field::t2mi_pid))
-            ++counts.multistream_left_out;
-    }
-    // Only api 4 bouquets hold streams.
-    flatten_bouquets_for_zapit(model, target == Generation::api4, counts);
+// Whether the services file is the layouts' own conversion, byte for byte: between the
+// layouts, and from a DVB list into one.
+bool services_by_layouts(const ReceiverRequest& request, const SourceState& source) {
+    if (!is_layout(request.target)) return false;
+    if (source.row->family == FamilyId::dvb_list) return true;
+    return source.row->family == FamilyId::zapit && is_layout(source.zapit.generation);
 }
 
 }  // namespace
 
+void count_held(const ChannelModel& model, const FamilyHolds& holds, ReceiverCounts& counts) {
+    const bool holds_pids = holds.holds(Field::video_pid);
+    const bool holds_pmt = holds.holds(Field::pmt_pid);
+    for (const Network& network : model.networks) {
+        if (!holds.holds_network(network.kind)) {
+            const bool terrestrial = network.kind == NetworkKind::terrestrial;
+            ++(terrestrial ? counts.terrestrial_left_out : counts.cable_left_out);
+            (terrestrial ? counts.terrestrial_transponders_left_out : counts.cable_transponders_left_out) +=
+                static_cast<int>(network.transponder_count);
+            continue;
+        }
+        ++(network.kind == NetworkKind::sat           ? counts.satellites
+           : network.kind == NetworkKind::terrestrial ? counts.terrestrial
+                                                      : counts.cable);
+        counts.transponders += static_cast<int>(network.transponder_count);
+        for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+            const Transponder& ts = model.transponders[network.first_transponder + t];
+            counts.channels += static_cast<int>(ts.service_count);
+            if (holds_pids && holds_pmt) continue;
+            for (std::uint32_t s = 0; s < ts.service_count; ++s) {
+                const Service& service = model.services[ts.first_service + s];
+                if (!holds_pids) {
+                    for (Field pid :
+                         {Field::video_pid, Field::audio_pid, Field::pcr_pid, Field::pmt_pid, Field::teletext_pid})
+                        if (model.service_value(service, pid) != no_value) {
+                            ++counts.pids_left_out;
+                            break;
+                        }
+                } else if (model.service_value(service, Field::pmt_pid) != no_value) {
+                    ++counts.pmt_pids_left_out;
+                }
+            }
+        }
+    }
+}
+
+void fit_to_target(ChannelModel& model, const FamilyHolds& holds, ReceiverCounts& counts) {
+    // A lamedb's services differ by type; a zapit list's are written as they came.
+    if (!holds.keys_by_service_type && has_namespaces(model)) leave_out_same_ids(model, counts);
+    for (std::size_t i = 0; i < holds.folded_count; ++i) {
+        const FoldedValue& fold = holds.folded[i];
+        if (level_of(fold.field) == Level::service) {
+            for (Service& service : model.services)
+                if (model.service_value(service, fold.field) == fold.from)
+                    model.set_service_value(service, fold.field, fold.to);
+        } else if (level_of(fold.field) == Level::transponder) {
+            for (Transponder& ts : model.transponders)
+                if (ts.get(fold.field) == fold.from) ts.set(fold.field, fold.to);
+        }
+    }
+    const auto assumed = [&](Field field, std::uint32_t value) {
+        for (std::size_t i = 0; i < holds.assumed_count; ++i)
+            if (holds.assumed[i].field == field && holds.assumed[i].value == value) return true;
+        return false;
+    };
+    const auto lost = [&](const Transponder& ts, Field field) {
+        return ts.has(field) && !holds.holds(field) && !assumed(field, ts.get(field));
+    };
+    for (const Transponder& ts : model.transponders) {
+        if (lost(ts, Field::rolloff)) ++counts.rolloff_left_out;
+        if (lost(ts, Field::pilot)) ++counts.pilot_left_out;
+        if (lost(ts, Field::pls_mode) || lost(ts, Field::t2mi_plp_id) || lost(ts, Field::t2mi_pid))
+            ++counts.multistream_left_out;
+    }
+    fit_bouquets(model, holds, counts);
+}
+
+namespace family_route {
+
+// A lamedb of any version names itself on its first line; the reader says which it knows.
+bool looks_like_lamedb(std::string_view bytes) { return bytes.substr(0, 15) == "eDVB services /"; }
+
+// An XML document starts with markup, after an optional byte order mark and blanks.
+bool looks_like_zapit(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const auto start = bytes.find_first_not_of(" \t\r\n");
+    return start != std::string_view::npos && bytes[start] == '<';
+}
+
+bool looks_like_dvb_list(std::string_view bytes) { return is_dvb_list(bytes); }
+
+bool read_dvb(const ReceiverRequest& request, ChannelModel& model, ReceiverCounts&, SourceState&,
+              std::string& error) {
+    return read_dvb_list(request.input.bytes, request.input.name, model, error, request.input.view);
+}
+
+bool read_enigma2(const ReceiverRequest& request, ChannelModel& model, ReceiverCounts& counts, SourceState& source,
+                  std::string& error) {
+    ScanFileNames names;
+    if (!read_scan_file_names(request, names, source.known, error)) return false;
+    return read_lamedb(request.input.bytes, request.input.name, names, model, counts, error, request.input.view);
+}
+
+bool read_zapit(const ReceiverRequest& request, ChannelModel& model, ReceiverCounts&, SourceState& source,
+                std::string& error) {
+    const std::string input_name(request.input.name);
+    if (!read_zapit_file(request.input.bytes, request.input.name, model, source.zapit, error, request.input.view))
+        return false;
+    if (source.zapit.content == ZapitContent::bouquets) {
+        error = format_text("ERROR:\r\n\r\n'%s' is a bouquets file: bouquets need a services source. Give a DVB "
+                            "list or a services.xml as the input and the bouquets file beside it.",
+                            input_name.c_str());
+        return false;
+    }
+    if (is_layout(request.target) && source.zapit.generation == request.target) {
+        error = format_text("ERROR:\r\n\r\n'%s' is already in the %s.", input_name.c_str(),
+                            std::string(generation_table(request.target).label).c_str());
+        return false;
+    }
+    return true;
+}
+
+// lamedb (version 4, which every image reads), lamedb5 with the same services, since images
+// write both and tools that prefer lamedb5 would otherwise read a stale one, and with
+// bouquets the index files and the userbouquets.
+bool write_enigma2(ChannelModel& model, TargetState& target, OutputFolderSink& folder, ReceiverCounts& counts) {
+    assign_namespaces(model);
+    for (const int version : {4, 5}) {
+        ByteSink* out = folder.file(version == 4 ? "lamedb" : "lamedb5");
+        if (!out || !write_lamedb(model, version, *out, counts)) return false;
+    }
+    if (!target.with_bouquets) return true;
+    // An entry no service matched gets its namespace from the writer, by its position and frequency.
+    resolve_bouquets(model, target.given_position, counts);
+    for (const BouquetFile& file : make_enigma2_bouquet_files(model, counts)) {
+        ByteSink* out = folder.file(file.name);
+        if (!out || !out->write(file.bytes)) return false;
+    }
+    return true;
+}
+
+// The services file and the bouquets file. Between the layouts, and from a DVB list into
+// one, they are the layouts' own conversions, byte for byte; every other way goes through
+// the model.
+bool write_zapit(ChannelModel& model, TargetState& state, OutputFolderSink& folder, ReceiverCounts& counts) {
+    const ReceiverRequest& request = state.request;
+    const GenerationTable& target = generation_table(request.target);
+    std::string& error = state.error;
+    const bool bouquets_by_layouts = request.bouquets && !state.enigma2_bouquets &&
+                                     is_layout(state.bouquets_file.generation) && is_layout(request.target) &&
+                                     state.bouquets_file.generation != request.target;
+    // Into the new layout the tsid update reads the services file just written.
+    const bool layouts_need_services = bouquets_by_layouts && request.target == Generation::new_layout;
+    ByteSink* services_out = folder.file(target.services_file);
+    if (!services_out) return false;
+    std::string services_bytes;
+    const bool by_layouts = services_by_layouts(request, state.source);
+    ReportCatcher catcher;
+    if (by_layouts && state.source.row->family == FamilyId::dvb_list) {
+        const ZapitLayout layout =
+            request.target == Generation::new_layout ? ZapitLayout::new_layout : ZapitLayout::old_layout;
+        if (!convert_channel_list_bytes(catcher, request.input.bytes, layout, services_bytes, request.input.name)) {
+            error = catcher.error.empty() ? std::string(messages::conversion_failed) : catcher.error;
+            return false;
+        }
+    } else if (by_layouts) {
+        const RuleSet rules = request.target == Generation::new_layout ? RuleSet::services_old_to_new
+                                                                        : RuleSet::services_new_to_old;
+        if (!convert_lines(catcher, rules, request.input.bytes, services_bytes)) {
+            error = catcher.error;
+            return false;
+        }
+    } else {
+        // The route counted what the target holds; what its codes cannot say is zapit's own.
+        count_zapit_codes(model, target, counts);
+        if (layouts_need_services) {
+            StringSink sink(services_bytes);
+            write_services_file(model, target, sink);
+        } else if (!write_services_file(model, target, *services_out)) {
+            return false;
+        }
+    }
+    if (by_layouts) {
+        // The layouts' conversions edit text without reading it; what they give is read back,
+        // so that a file they would break is refused rather than written, and the count
+        // line counts what was written.
+        ChannelModel written;
+        ZapitFile written_file;
+        if (!read_written(services_bytes, request.input.name, request.target, written, written_file, error))
+            return false;
+        count_written(written, request.target, counts);
+        // What the receiver's satellites.xml knows as DVB-S2 was given to the list as read,
+        // not to what the layouts' conversion wrote; they hold the same transponders.
+        ReceiverCounts as_read;
+        count_written(model, request.target, as_read);
+        counts.dvb_s2 = as_read.dvb_s2;
+        // The layouts' conversions carry every code as it stands; none was made auto here.
+        counts.code_rates_as_auto = 0;
+    }
+    if (!services_bytes.empty() && !services_out->write(services_bytes)) return false;
+
+    if (!state.with_bouquets) return true;
+    ByteSink* bouquets_out = folder.file(target.bouquets_file);
+    if (!bouquets_out) return false;
+
+    if (bouquets_by_layouts) {
+        std::string bouquets_bytes;
+        const bool to_new = request.target == Generation::new_layout;
+        if (!convert_lines(catcher, to_new ? RuleSet::bouquets_old_to_new : RuleSet::bouquets_new_to_old,
+                           request.bouquets->bytes, bouquets_bytes) ||
+            (to_new && !fill_bouquet_tsids(catcher, services_bytes, bouquets_bytes))) {
+            error = catcher.error;
+            return false;
+        }
+        ChannelModel written;
+        ZapitFile written_file;
+        if (!read_written(bouquets_bytes, request.bouquets->name, request.target, written, written_file, error))
+            return false;
+        counts.bouquet_entries = static_cast<int>(written.entries.size());
+        counts.unmatched_entries = 0;
+        for (const BouquetEntry& entry : written.entries)
+            if (to_new && !entry.has(Field::entry_transport_stream_id)) ++counts.unmatched_entries;
+        return bouquets_out->write(bouquets_bytes);
+    }
+
+    resolve_bouquets(model, state.given_position, counts);
+    return write_bouquets_file(model, target, *bouquets_out);
+}
+
+// zapit tunes without a rolloff or pilot, with 0.35 and auto; its channel id has no
+// service type, and it shows only type 2 as radio.
+FamilyHolds zapit_holds(Generation generation) {
+    static constexpr AssumedValue assumed[] = {{Field::rolloff, 0}, {Field::pilot, 2}};
+    static constexpr FoldedValue folded[] = {{Field::service_type, 10, 2}};
+    const GenerationTable& table = generation_table(generation);
+    FamilyHolds holds;
+    holds.networks = network_bit(NetworkKind::sat);
+    if (!table.terrestrial.name.empty()) holds.networks |= network_bit(NetworkKind::terrestrial);
+    if (!table.cable.name.empty()) holds.networks |= network_bit(NetworkKind::cable);
+    for (std::size_t f = 0; f < field_count; ++f)
+        if (generation_holds(table, static_cast<Field>(f))) holds.fields = holds.fields.with(static_cast<Field>(f));
+    holds.assumed = assumed;
+    holds.assumed_count = std::size(assumed);
+    holds.folded = folded;
+    holds.folded_count = std::size(folded);
+    // Only api 4's bouquets hold streams.
+    holds.bouquets = generation == Generation::api4
+                         ? BouquetFeatures{BouquetFeature::bouquets, BouquetFeature::streams}
+                         : BouquetFeatures{BouquetFeature::bouquets};
+    return holds;
+}
+
+// enigma2 keeps every value of a lamedb but a PMT pid of its own, and numbers its channels
+// by their places in the bouquets.
+FamilyHolds enigma2_holds(Generation) {
+    FamilyHolds holds;
+    for (std::size_t f = 0; f < field_count; ++f)
+        if (static_cast<Field>(f) != Field::pmt_pid && static_cast<Field>(f) != Field::number)
+            holds.fields = holds.fields.with(static_cast<Field>(f));
+    holds.bouquets = {BouquetFeature::bouquets, BouquetFeature::tv_and_radio, BouquetFeature::markers,
+                      BouquetFeature::streams,  BouquetFeature::nested,       BouquetFeature::alternatives};
+    holds.keys_by_service_type = true;
+    return holds;
+}
+
+}  // namespace family_route
+
 std::string_view services_file_name(Generation target) {
-    return target == Generation::enigma2 ? "lamedb" : generation_table(target).services_file;
+    const FormatRow* row = format_row(target);
+    return row ? row->services_file : std::string_view();
 }
 std::string_view bouquets_file_name(Generation target) {
-    return target == Generation::enigma2 ? "bouquets.tv" : generation_table(target).bouquets_file;
+    const FormatRow* row = format_row(target);
+    return row ? row->bouquets_file : std::string_view();
 }
 std::string_view target_label(Generation target) {
-    return target == Generation::enigma2 ? "enigma2" : generation_table(target).label;
+    const FormatRow* row = format_row(target);
+    return row ? row->label : std::string_view();
 }
 
 std::string receiver_summary(Generation target, const ReceiverCounts& counts, bool with_bouquets) {
@@ -713,9 +912,12 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
 bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& folder, ReceiverCounts& counts,
                             std::string& error) {
     counts = ReceiverCounts{};
-    const bool to_enigma2 = request.target == Generation::enigma2;
-    // The zapit target's table; enigma2's files are written by its own family.
-    const GenerationTable& target = generation_table(to_enigma2 ? Generation::api4 : request.target);
+    const FormatRow* target = format_row(request.target);
+    if (!target || !target->write) {
+        error = "ERROR:\r\n\r\nThis receiver format cannot be written.";
+        return false;
+    }
+    const FamilyHolds holds = target->holds(request.target);
     const std::string input_name(request.input.name);
     if (!request.position.empty()) {
         if (std::string problem = position_error(request.position); !problem.empty()) {
@@ -724,43 +926,18 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
         }
     }
 
-    // The source, read once into the model; what it was decides the way it takes.
+    // The source, read once into the model by its family's reader, known by its content.
     ChannelModel model;
-    const bool dvb = is_dvb_list(request.input.bytes);
-    const bool enigma2_source = !dvb && looks_like_lamedb(request.input.bytes);
-    ZapitFile input_file;
-    std::optional<std::vector<KnownTransponder>> known;  // the satellites.xml's, once read
-    if (dvb) {
-        if (!read_dvb_list(request.input.bytes, request.input.name, model, error, request.input.view)) return false;
-    } else if (enigma2_source) {
-        ScanFileNames names;
-        if (!read_scan_file_names(request, names, known, error)) return false;
-        if (!read_lamedb(request.input.bytes, request.input.name, names, model, counts, error, request.input.view))
-            return false;
-    } else {
-        if (request.input.bytes.empty()) {
-            error = format_text("ERROR:\r\n\r\n'%s' is empty.", input_name.c_str());
-            return false;
-        }
-        if (!looks_like_xml(request.input.bytes)) {
+    SourceState source;
+    source.row = recognise_format(request.input.bytes);
+    if (!source.row) {
+        if (request.input.bytes.empty()) error = format_text("ERROR:\r\n\r\n'%s' is empty.", input_name.c_str());
+        else
             error = format_text("ERROR:\r\n\r\n'%s' is neither a DVB channel list, a services.xml nor a lamedb.",
                                 input_name.c_str());
-            return false;
-        }
-        if (!read_zapit_file(request.input.bytes, request.input.name, model, input_file, error, request.input.view))
-            return false;
-        if (input_file.content == ZapitContent::bouquets) {
-            error = format_text("ERROR:\r\n\r\n'%s' is a bouquets file: bouquets need a services source. Give a DVB "
-                                "list or a services.xml as the input and the bouquets file beside it.",
-                                input_name.c_str());
-            return false;
-        }
-        if (is_layout(request.target) && input_file.generation == request.target) {
-            error = format_text("ERROR:\r\n\r\n'%s' is already in the %s.", input_name.c_str(),
-                                std::string(target.label).c_str());
-            return false;
-        }
+        return false;
     }
+    if (!source.row->read(request, model, counts, source, error)) return false;
 
     ZapitFile bouquets_file;
     // enigma2's bouquets: a named bouquets.tv or bouquets.radio, else the ones beside a lamedb.
@@ -790,13 +967,14 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
         }
     }
 
-    // Positions: the api generations carry one for every satellite.
+    // Positions: a target that names satellites by them needs one for every satellite (the
+    // layouts, which name them by their names, excepted).
     // A position given for the satellites without one; no_value when none was given.
     const std::uint32_t given = request.position.empty() ? no_value
                                                          : static_cast<std::uint32_t>(*parse_position(request.position));
     for (Network& network : model.networks)
         if (!network.has(Field::position) && given != no_value) network.set(Field::position, given);
-    if (!is_layout(request.target)) {
+    if (!is_layout(request.target) && holds.holds(Field::position)) {
         for (const Network& network : model.networks)
             if (!network.has(Field::position)) {
                 error = std::string(messages::no_position);
@@ -805,94 +983,24 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
     }
 
     if (request.satellites) {
-        if (!known && !read_satellites_xml(request.satellites->bytes, request.satellites->name, known.emplace(), error))
+        if (!source.known &&
+            !read_satellites_xml(request.satellites->bytes, request.satellites->name, source.known.emplace(), error))
             return false;
-        apply_known_transponders(model, *known);
+        apply_known_transponders(model, *source.known);
     }
 
-    if (to_enigma2) return write_enigma2_files(model, with_bouquets, given, folder, counts);
-    if (enigma2_source || enigma2_bouquets) fit_enigma2_to_zapit(model, request.target, counts);
+    // Fitted to the target, in this one place for every pair of families; the layouts' own
+    // conversions count what they wrote instead.
+    fit_to_target(model, holds, counts);
+    if (!services_by_layouts(request, source)) count_held(model, holds, counts);
 
-    // The services file. Between the layouts, and from a DVB list into one, it is the
-    // layouts' own conversion, byte for byte; every other way goes through the model.
-    const bool bouquets_by_layouts = request.bouquets && !enigma2_bouquets && is_layout(bouquets_file.generation) &&
-                                     is_layout(request.target) && bouquets_file.generation != request.target;
-    // Into the new layout the tsid update reads the services file just written.
-    const bool layouts_need_services = bouquets_by_layouts && request.target == Generation::new_layout;
-    ByteSink* services_out = folder.file(target.services_file);
-    if (!services_out) return false;
-    std::string services_bytes;
-    bool services_by_layouts = true;
-    ReportCatcher catcher;
-    if (dvb && is_layout(request.target)) {
-        const ZapitLayout layout =
-            request.target == Generation::new_layout ? ZapitLayout::new_layout : ZapitLayout::old_layout;
-        if (!convert_channel_list_bytes(catcher, request.input.bytes, layout, services_bytes, request.input.name)) {
-            error = catcher.error.empty() ? std::string(messages::conversion_failed) : catcher.error;
-            return false;
-        }
-    } else if (!dvb && !enigma2_source && is_layout(input_file.generation) && is_layout(request.target)) {
-        const RuleSet rules = request.target == Generation::new_layout ? RuleSet::services_old_to_new
-                                                                        : RuleSet::services_new_to_old;
-        if (!convert_lines(catcher, rules, request.input.bytes, services_bytes)) {
-            error = catcher.error;
-            return false;
-        }
-    } else {
-        services_by_layouts = false;
-        count_written(model, target, counts);
-        if (layouts_need_services) {
-            StringSink sink(services_bytes);
-            write_services_file(model, target, sink);
-        } else if (!write_services_file(model, target, *services_out)) {
-            return false;
-        }
-    }
-    if (services_by_layouts) {
-        // The layouts' conversions edit text without reading it; what they give is read back,
-        // so that a file they would break is refused rather than written, and the count
-        // line counts what was written.
-        ChannelModel written;
-        ZapitFile written_file;
-        if (!read_written(services_bytes, request.input.name, request.target, written, written_file, error))
-            return false;
-        count_written(written, target, counts);
-        // What the receiver's satellites.xml knows as DVB-S2 was given to the list as read,
-        // not to what the layouts' conversion wrote; they hold the same transponders.
-        ReceiverCounts as_read;
-        count_written(model, target, as_read);
-        counts.dvb_s2 = as_read.dvb_s2;
-        // The layouts' conversions carry every code as it stands; none was made auto here.
-        counts.code_rates_as_auto = 0;
-    }
-    if (!services_bytes.empty() && !services_out->write(services_bytes)) return false;
-
-    if (!with_bouquets) return true;
-    ByteSink* bouquets_out = folder.file(target.bouquets_file);
-    if (!bouquets_out) return false;
-
-    if (bouquets_by_layouts) {
-        std::string bouquets_bytes;
-        const bool to_new = request.target == Generation::new_layout;
-        if (!convert_lines(catcher, to_new ? RuleSet::bouquets_old_to_new : RuleSet::bouquets_new_to_old,
-                           request.bouquets->bytes, bouquets_bytes) ||
-            (to_new && !fill_bouquet_tsids(catcher, services_bytes, bouquets_bytes))) {
-            error = catcher.error;
-            return false;
-        }
-        ChannelModel written;
-        ZapitFile written_file;
-        if (!read_written(bouquets_bytes, request.bouquets->name, request.target, written, written_file, error))
-            return false;
-        counts.bouquet_entries = static_cast<int>(written.entries.size());
-        counts.unmatched_entries = 0;
-        for (const BouquetEntry& entry : written.entries)
-            if (to_new && !entry.has(Field::entry_transport_stream_id)) ++counts.unmatched_entries;
-        return bouquets_out->write(bouquets_bytes);
-    }
-
-    resolve_bouquets(model, given, counts);
-    return write_bouquets_file(model, target, *bouquets_out);
+    TargetState state{request, *target, source, bouquets_file};
+    state.with_bouquets = with_bouquets;
+    state.enigma2_bouquets = enigma2_bouquets;
+    state.given_position = given;
+    const bool written = target->write(model, state, folder, counts);
+    if (!written) error = state.error;
+    return written;
 }
 
 namespace {
@@ -963,17 +1071,6 @@ bool make_receiver_documents(const ReceiverRequest& request, ReceiverDocuments& 
         else if (name == bouquets_file_name(request.target)) documents.bouquets = bytes;
     }
     return true;
-}
-
-std::optional<Generation> generation_named(std::string_view text) {
-    for (const ReceiverFormat& format : receiver_formats)
-        if (format.item == text) return format.generation;
-    if (text == "old") return Generation::old_layout;
-    if (text == "new" || text == "api1") return Generation::new_layout;
-    if (text == "api2") return Generation::api2;
-    if (text == "api3") return Generation::api3;
-    if (text == "api4") return Generation::api4;
-    return std::nullopt;
 }
 
 namespace {
@@ -1147,6 +1244,10 @@ std::string folder_list(const std::vector<std::string>& folders) {
     return list;
 }
 
+// The pack's settings folder: the only one, or the one inside names. False after an error box.
+bool choose_pack_folder(Ui& ui, const std::string& path, std::string_view inside,
+                        const std::vector<std::string>& folders, std::string& folder);
+
 // Reads a pack and chooses its settings folder: the only one, or the one inside names.
 // False after an error box; nothing is written then.
 bool open_pack(Ui& ui, const std::string& path, std::string_view inside, Archive& archive, std::string& folder) {
@@ -1154,12 +1255,25 @@ bool open_pack(Ui& ui, const std::string& path, std::string_view inside, Archive
     {
         InputBytes bytes;
         if (!load(ui, path, bytes)) return false;
-        if (!read_archive(path, bytes.bytes(), archive, error)) {
+        // First the pack's list of files, then the bytes of the chosen folder's alone: a pack
+        // may carry picons and plugins many times the size of its settings.
+        Archive listing;
+        if (!read_archive(path, bytes.bytes(), listing, error, {}, [](std::string_view) { return false; })) {
+            show_error(ui, error);
+            return false;
+        }
+        if (!choose_pack_folder(ui, path, inside, listing.settings_folders(), folder)) return false;
+        if (!read_archive(path, bytes.bytes(), archive, error, {},
+                          [&](std::string_view member) { return is_directly_in(member, folder); })) {
             show_error(ui, error);
             return false;
         }
     }
-    const std::vector<std::string> folders = archive.settings_folders();
+    return true;
+}
+
+bool choose_pack_folder(Ui& ui, const std::string& path, std::string_view inside,
+                        const std::vector<std::string>& folders, std::string& folder) {
     if (folders.empty()) {
         show_error(ui, format_text("ERROR:\r\n\r\nThe archive '%s' holds no services.xml, lamedb or lamedb5.",
                                    path.c_str()));
@@ -1378,7 +1492,7 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         if (!input) return 0;
         ReceiverRequest request{target, paths.position, *input};
         // A lamedb named as a file is read with what stands beside it, as from its folder.
-        const bool enigma2 = looks_like_lamedb(input->bytes);
+        const bool enigma2 = family_route::looks_like_lamedb(input->bytes);
         if (enigma2 && !enigma2_folder) {
             const std::string folder = folder_of(paths.input);
             reading->settings = std::make_unique<DiskFolder>(reading->inputs, folder);

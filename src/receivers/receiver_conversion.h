@@ -1,4 +1,4 @@
-// Converting a channel list for another receiver: a DVB list, any zapit generation or enigma2 settings into any other.
+// Converting a channel list for another receiver: any format family of receivers/families.h into any other.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,7 @@
 #include "model/counts.h"
 #include "platform/file.h"
 #include "platform/ui.h"
+#include "receivers/families.h"
 
 namespace quorvel {
 
@@ -102,9 +103,5 @@ int convert_for_receiver(Ui& ui, Generation target, const ReceiverPaths& paths);
 // Every front fills those fields and calls this; the command line also gives --inside,
 // which no window asks for.
 int run_receiver_conversion(Ui& ui, std::string_view inside = {});
-
-// The generation an item of the drop-down names, or one of the command line's names
-// (old, new, api1, api2, api3, api4).
-std::optional<Generation> generation_named(std::string_view text);
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 // Dialog-unit arithmetic and the shape of the two dialog tables that every front builds from.
 #include "app/dialog_layout.h"
+#include "receivers/families.h"
 
 #include <gtest/gtest.h>
 

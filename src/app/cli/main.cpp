@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                    "enigma2 (lamedb, lamedb5 and the bouquet files)");
     convert_command->add_option("--to", target_name, "The receiver format to write")
         ->required()
-        ->check(CLI::IsMember({"old", "new", "api1", "api2", "api3", "api4", "enigma2"}));
+        ->check(CLI::IsMember(target_names()));
     auto* api4 = app.add_subcommand("api4", "Export a DVB list or a services.xml (with bouquets) to the zapit api 4 "
                                             "format of current receivers; the same as the convert command into api 4");
     for (auto* command : {convert_command, api4}) {
