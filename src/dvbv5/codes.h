@@ -71,6 +71,7 @@ inline constexpr Dvbv5System dvbv5_systems[] = {
     {"DVB-S", NetworkKind::sat, system_dvb_s},
     {"DVB-S2", NetworkKind::sat, system_dvb_s2},
     {"DVB-C", NetworkKind::cable, system_dvb_c},
+    {"DVBC/ANNEX_AC", NetworkKind::cable, system_dvb_c},  // the drivers' older name of annex A
     {"DVB-T", NetworkKind::terrestrial, system_dvb_t},
     {"DVB-T2", NetworkKind::terrestrial, system_dvb_t2},
     // Systems no receiver family of the model has a number for.

@@ -115,6 +115,7 @@ TEST(Dvbv5Read, EveryKeyAndSpellingGivesTheModelsNumber) {
         {"DVB-S2", "", Field::system, 1},
         {"dvbs2", "", Field::system, 1},
         {"DVBC/ANNEX_A", "", Field::system, 2},
+        {"DVBC/ANNEX_AC", "", Field::system, 2},
         {"DVBT", "", Field::system, 4},
         {"DVBT2", "", Field::system, 5},
         {"ISDBT", "", Field::system, 11},
