@@ -67,11 +67,13 @@ struct ReadArchive {
 
 class PackReader {
 public:
-    PackReader(std::string_view name, std::uint64_t packed, const ArchiveLimits& limits, std::string& error)
-        : name_(name), packed_(packed), limits_(limits), error_(error) {}
+    PackReader(std::string_view name, std::uint64_t packed, const ArchiveLimits& limits, const MemberFilter& keep,
+               std::string& error)
+        : name_(name), packed_(packed), limits_(limits), keep_(keep), error_(error) {}
 
     // Reads bytes as an archive; prefix names the outer member they came from ("data.tar.gz/").
-    bool read(std::string_view bytes, std::string_view prefix, bool outer, std::vector<ArchiveMember>& members) {
+    bool read(std::string_view bytes, std::string_view prefix, bool outer, std::vector<ArchiveMember>& members,
+              std::vector<std::string>& paths) {
         ReadArchive reader;
         struct archive* a = reader.handle;
         if (!a) return fail("ERROR:\r\n\r\nNot enough memory !");
@@ -111,14 +113,27 @@ public:
 
             const bool package_part = outer && path.find('/') == std::string::npos;
             if (package_part && is_package_control(path)) continue;
+            const bool package_data = package_part && is_package_data(path);
+            if (!package_data && keep_ && !keep_(path)) {
+                // Passed over unread, within the limits by what its header says.
+                if (archive_entry_size_is_set(entry)) {
+                    total_ += static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+                    if (!within_limits(total_, label)) return false;
+                }
+                if (archive_read_data_skip(a) < ARCHIVE_WARN) return damaged(a, label);
+                paths.push_back(std::move(path));
+                path = {};
+                continue;
+            }
             ArchiveMember member{std::move(path), {}};
             path = {};
             if (!read_member(a, entry, label, member.bytes)) return false;
-            if (package_part && is_package_data(member.path)) {
+            if (package_data) {
                 const std::string inner = member.path + "/";
-                if (!read(member.bytes, inner, false, members)) return false;
+                if (!read(member.bytes, inner, false, members, paths)) return false;
                 continue;
             }
+            paths.push_back(member.path);
             members.push_back(std::move(member));
         }
         return true;
@@ -201,6 +216,7 @@ private:
     std::string_view name_;
     std::uint64_t packed_;
     const ArchiveLimits& limits_;
+    const MemberFilter& keep_;
     std::string& error_;
     std::uint64_t total_ = 0;
 };
@@ -218,12 +234,14 @@ bool looks_like_archive(std::string_view bytes) {
 }
 
 bool read_archive(std::string_view name, std::string_view bytes, Archive& archive, std::string& error,
-                  const ArchiveLimits& limits) {
+                  const ArchiveLimits& limits, const MemberFilter& keep) {
     archive = Archive();
     std::vector<ArchiveMember> members;
-    PackReader reader(name, std::max<std::uint64_t>(bytes.size(), 1), limits, error);
-    if (!reader.read(bytes, "", true, members)) return false;
+    std::vector<std::string> paths;
+    PackReader reader(name, std::max<std::uint64_t>(bytes.size(), 1), limits, keep, error);
+    if (!reader.read(bytes, "", true, members, paths)) return false;
     archive.members_ = std::move(members);
+    archive.paths_ = std::move(paths);
     for (std::size_t i = 0; i < archive.members_.size(); ++i) archive.by_path_[archive.members_[i].path] = i;
     return true;
 }
@@ -233,9 +251,15 @@ const ArchiveMember* Archive::find(std::string_view path) const {
     return it == by_path_.end() ? nullptr : &members_[it->second];
 }
 
+bool is_directly_in(std::string_view path, std::string_view folder) {
+    if (folder.empty()) return path.find('/') == std::string_view::npos;
+    return path.size() > folder.size() + 1 && starts_with(path, folder) && path[folder.size()] == '/' &&
+           path.find('/', folder.size() + 1) == std::string_view::npos;
+}
+
 std::vector<std::string> Archive::settings_folders() const {
     std::vector<std::string> folders;
-    for (const auto& [path, index] : by_path_) {
+    for (const std::string& path : paths_) {
         const std::string_view name = base_name(path);
         if (name != "lamedb" && name != "lamedb5" && name != "services.xml") continue;
         std::string folder = path.substr(0, path.size() - name.size());

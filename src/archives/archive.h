@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,21 +25,30 @@ struct ArchiveMember {
     std::string bytes;
 };
 
-// Every file of a pack, in memory. An ipk's files are those of its data.tar.*, so its
-// settings lie under etc/enigma2 as the receiver installs them.
+// Which members' bytes to keep, by path; the others are only listed.
+using MemberFilter = std::function<bool(std::string_view path)>;
+
+// The files of a pack: every path, and the bytes of those kept, in memory. An ipk's files
+// are those of its data.tar.*, so its settings lie under etc/enigma2 as the receiver
+// installs them.
 class Archive {
 public:
+    // The members whose bytes were kept.
     const std::vector<ArchiveMember>& members() const { return members_; }
+    // Every file's path, kept or not, in the pack's order.
+    const std::vector<std::string>& paths() const { return paths_; }
     // The member with this path, or null. A path given twice means its later copy, as
     // unpacking the pack would leave it.
     const ArchiveMember* find(std::string_view path) const;
-    // The folders that hold a receiver's settings (lamedb, lamedb5 or services.xml), as
-    // paths without a closing '/', the pack's top as ""; sorted.
+    // The folders that hold a receiver's settings (lamedb, lamedb5 or services.xml), kept or
+    // not, as paths without a closing '/', the pack's top as ""; sorted.
     std::vector<std::string> settings_folders() const;
 
 private:
-    friend bool read_archive(std::string_view, std::string_view, Archive&, std::string&, const ArchiveLimits&);
+    friend bool read_archive(std::string_view, std::string_view, Archive&, std::string&, const ArchiveLimits&,
+                             const MemberFilter&);
     std::vector<ArchiveMember> members_;
+    std::vector<std::string> paths_;
     std::map<std::string, std::size_t, std::less<>> by_path_;
 };
 
@@ -50,7 +60,12 @@ bool looks_like_archive(std::string_view bytes);
 // error box text, naming the archive and the member, where the pack holds a path with "..",
 // an absolute path, a link, an encrypted member, more than the limits allow, or is damaged;
 // nothing of it is kept then. Directories and other special members are passed over.
+// Where keep is given, only the members it takes are unpacked into memory (a pack's picons
+// and the like need not be): the others are checked by their headers and listed.
 bool read_archive(std::string_view name, std::string_view bytes, Archive& archive, std::string& error,
-                  const ArchiveLimits& limits = {});
+                  const ArchiveLimits& limits = {}, const MemberFilter& keep = {});
+
+// Whether path lies directly in folder ("" the pack's top), as a settings folder's files do.
+bool is_directly_in(std::string_view path, std::string_view folder);
 
 }  // namespace quorvel

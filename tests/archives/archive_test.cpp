@@ -77,6 +77,36 @@ TEST(Archive, SettingsFoldersAreEveryFolderHoldingAServicesFile) {
     EXPECT_EQ(archive.settings_folders(), (std::vector<std::string>{"", "backup/e2", "zapit"}));
 }
 
+TEST(Archive, OnlyTheMembersAskedForAreUnpackedAndEveryPathIsListed) {
+    const std::vector<PackItem> items = {{"etc/enigma2/lamedb", lamedb},
+                                         {"etc/enigma2/userbouquet.a.tv", "#NAME A\n"},
+                                         {"etc/enigma2/picon/1_0_1.png", std::string(5000, 'p')},
+                                         {"usr/share/picon.png", std::string(7000, 'q')}};
+    const std::string tar_gz = make_pack(PackFormat::tar_gz, items);
+    const struct {
+        const char* kind;
+        std::string bytes;
+    } packs[] = {{"zip", make_pack(PackFormat::zip, items)}, {"tar.gz", tar_gz}, {"ipk", make_ipk("data.tar.gz", tar_gz)}};
+    const auto in_settings = [](std::string_view path) { return is_directly_in(path, "etc/enigma2"); };
+    for (const auto& pack : packs) {
+        SCOPED_TRACE(pack.kind);
+        Archive archive;
+        std::string error;
+        ASSERT_TRUE(read_archive("pack", pack.bytes, archive, error, {}, in_settings)) << error;
+        EXPECT_EQ(contents(archive), (std::vector<std::pair<std::string, std::string>>{
+                                         {"etc/enigma2/lamedb", lamedb}, {"etc/enigma2/userbouquet.a.tv", "#NAME A\n"}}));
+        EXPECT_EQ(archive.paths().size(), 4u);
+        EXPECT_EQ(archive.find("usr/share/picon.png"), nullptr);
+        // Listing alone still knows the settings folders.
+        ASSERT_TRUE(read_archive("pack", pack.bytes, archive, error, {}, [](std::string_view) { return false; }));
+        EXPECT_TRUE(archive.members().empty());
+        EXPECT_EQ(archive.settings_folders(), std::vector<std::string>{"etc/enigma2"});
+    }
+    EXPECT_TRUE(is_directly_in("lamedb", ""));
+    EXPECT_FALSE(is_directly_in("a/lamedb", ""));
+    EXPECT_FALSE(is_directly_in("etc/enigma2x/lamedb", "etc/enigma2"));
+}
+
 TEST(Archive, APathGivenTwiceMeansItsLaterCopy) {
     const std::string pack =
         make_pack(PackFormat::tar, {{"etc/enigma2/lamedb", "first"}, {"./etc//enigma2/lamedb", "second"}});
@@ -171,6 +201,11 @@ TEST(Archive, MoreThanTheLimitsIsRefused) {
         EXPECT_NE(error.find("'big.pack'"), std::string::npos) << error;
         EXPECT_NE(error.find(c.words), std::string::npos) << error;
         EXPECT_NE(error.find("'" + c.member), std::string::npos) << error;
+        // Listed without being unpacked, a member is held to the size its header gives.
+        if (std::string(c.what) == "all members together" || std::string(c.what) == "a zip bomb") {
+            EXPECT_FALSE(read_archive("big.pack", c.pack, archive, error, c.limits, [](std::string_view) { return false; }));
+            EXPECT_NE(error.find(c.words), std::string::npos) << error;
+        }
     }
     // Within the limits, the same packs read.
     Archive archive;
