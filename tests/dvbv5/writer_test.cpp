@@ -96,6 +96,42 @@ TEST(Dvbv5Write, EveryNamedValueGoesBothWays) {
     }
 }
 
+// What the description tells the route the file holds of systems and bandwidths is what a
+// written file gives back; DVB-S2X, which it folds, comes back as DVB-S2.
+TEST(Dvbv5Write, EverySystemAndBandwidthTheFamilyHoldsComesBack) {
+    const auto written_and_read = [](NetworkKind kind, Field field, std::uint32_t value) {
+        ChannelModel model;
+        Network network;
+        network.kind = kind;
+        network.transponder_count = 1;
+        model.networks.push_back(network);
+        Transponder ts;
+        ts.set(Field::frequency, kind == NetworkKind::sat ? 11494000 : 474000);
+        ts.set(field, value);
+        model.transponders.push_back(ts);
+        const Read back = read(write(model));
+        EXPECT_TRUE(back.ok) << back.error;
+        return back.model.transponders.size() == 1 ? back.model.transponders[0].get(field) : no_value;
+    };
+    int systems = 0;
+    for (std::uint32_t value = 0; value < 64; ++value) {
+        if (dvbv5_holds.holds_value(Field::bandwidth, value)) {
+            EXPECT_EQ(written_and_read(NetworkKind::terrestrial, Field::bandwidth, value), value) << value;
+        }
+        if (!dvbv5_holds.holds_value(Field::system, value)) continue;
+        ++systems;
+        for (const Dvbv5System& row : dvbv5_systems)
+            if (row.model == value) {
+                EXPECT_EQ(written_and_read(row.kind, Field::system, value), value) << row.name;
+                break;
+            }
+    }
+    EXPECT_EQ(systems, 11);  // DVB-S, -S2, -C, -T, -T2, DTMB, DSS, Turbo, ISDB-S, -C, -T
+    EXPECT_EQ(written_and_read(NetworkKind::sat, Field::system, 12), system_dvb_s2);
+    EXPECT_FALSE(dvbv5_holds.holds(Field::provider));
+    EXPECT_FALSE(dvbv5_holds.holds(Field::position));
+}
+
 TEST(Dvbv5Write, ValuesTheFileCannotSayAreNotWritten) {
     // A bandwidth of no width dvbv5 names, a code rate past the drivers' list, a system of
     // the model's that dvbv5 has no name for (zapit's 3) and a DVB-S2X transponder.
