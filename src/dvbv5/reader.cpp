@@ -260,8 +260,9 @@ bool Dvbv5Reader::finish_entry() {
         case Dvbv5Format::stream_id:
             if (value == no_stream_id_filter) break;
             if (kind == NetworkKind::sat && value > 0xFF) {
-                // The drivers' packing of a multistream: the PLS mode in bits 26-27, the
-                // code in 8-25, the input stream in 0-7; keys of their own win.
+                // A multistream as the multistream drivers take it in one number: the PLS
+                // mode in bits 26-27, the code in 8-25, the input stream in 0-7; keys of
+                // their own win.
                 transponder.set(Field::stream_id, value & 0xFF);
                 if (!e.has(Dvbv5Key::pls_code)) transponder.set(Field::pls_code, value >> 8 & 0x3FFFF);
                 if (!e.has(Dvbv5Key::pls_mode)) transponder.set(Field::pls_mode, value >> 26 & 3);
