@@ -56,6 +56,11 @@ struct ReceiverCounts {
     int dvbv5_systems_left_out = 0;    // entries of a delivery system the model has no number for (DVB-C annex B or C, DVB-C2, DVB-H ...)
     int dvbv5_values_left_out = 0;     // values without a code in the model (a bandwidth of no standard width, a PLP id past 255)
     int dvbv5_pids_left_out = 0;       // channels listing more video or audio pids than the first of each, which is kept
+
+    // VDR's channels.conf: what a channel gives that VDR itself or the model cannot use.
+    int vdr_parameters_cut = 0;    // channels whose parameters VDR reads only up to a letter or value it does not know
+    int vdr_sources_left_out = 0;  // channels of a source VDR does not know, which no tuner takes
+    int vdr_t2_ids_left_out = 0;   // DVB-T2 transponders whose T2 system id or SISO/MISO the model has no place for
 };
 
 }  // namespace quorvel
