@@ -151,7 +151,7 @@ private:
     // Reads the userbouquet a line of from names as a bouquet of its own; added is its index,
     // or none where the folder lacks the file (enigma2 loads the others without it).
     bool add_bouquet(std::string_view file, std::string_view from, int from_line, BouquetKind kind, bool nested,
-                     bool hidden, std::optional<std::uint32_t>& added);
+                     bool hidden, std::optional<std::uint32_t>& added, bool alternatives = false);
     bool read_entries(std::string_view file, std::string_view bytes, std::uint32_t bouquet, std::string_view& name);
     void add_entry(const BouquetEntry& entry, std::uint32_t bouquet) {
         entries_.push_back(entry);
@@ -169,7 +169,7 @@ private:
 };
 
 bool BouquetReader::add_bouquet(std::string_view file, std::string_view from, int from_line, BouquetKind kind,
-                                bool nested, bool hidden, std::optional<std::uint32_t>& added) {
+                                bool nested, bool hidden, std::optional<std::uint32_t>& added, bool alternatives) {
     added.reset();
     // Userbouquets lie in the settings folder itself; a name that leaves it is refused.
     const bool inside = !file.empty() && file.find('/') == std::string_view::npos &&
@@ -188,6 +188,7 @@ bool BouquetReader::add_bouquet(std::string_view file, std::string_view from, in
     Bouquet bouquet;
     bouquet.kind = kind;
     bouquet.nested = nested;
+    bouquet.alternatives = alternatives;
     bouquet.set(Field::hidden, hidden ? 1 : 0);
     bouquet.file = model_.store(file);
     model_.bouquets.push_back(bouquet);
@@ -241,21 +242,22 @@ bool BouquetReader::read_entries(std::string_view file, std::string_view bytes, 
         if (reference->flags & (flag_directory | flag_group)) {
             const auto sub = bouquet_file_of(reference->path);
             if (!sub) return true;
-            if (is_alternatives(*reference, *sub)) {
-                ++counts_.alternatives_left_out;
-                return true;
-            }
+            // A group of alternatives is a file of its own too, whose first channel that tunes
+            // the entry plays; kept whole, its line as it was.
+            const bool alternatives = is_alternatives(*reference, *sub);
             // A bouquet that contains itself is read once.
             for (std::string_view open : reading_)
                 if (open == *sub) return true;
             if (reading_.size() >= deepest_nesting) return true;
             std::optional<std::uint32_t> added;
             const BouquetKind kind = model_.bouquets[bouquet].kind;
-            if (!add_bouquet(*sub, file, number, kind, true, (reference->flags & flag_invisible) != 0, added))
+            if (!add_bouquet(*sub, file, number, kind, true, (reference->flags & flag_invisible) != 0, added,
+                             alternatives))
                 return ok = false;
             if (!added) return true;
             entry.kind = EntryKind::bouquet;
             entry.sub_bouquet = *added;
+            if (alternatives) entry.reference = model_.store(value);
             last_entry = entries_.size();
             add_entry(entry, bouquet);
             return true;
@@ -289,14 +291,28 @@ bool BouquetReader::read_entries(std::string_view file, std::string_view bytes, 
 
 bool BouquetReader::read_index(const BouquetIndex& index, bool radio) {
     bool ok = true;
+    // The marker a #DESCRIPTION names: the one read last.
+    std::size_t last_marker = SIZE_MAX;
     for_each_line(index.bytes, [&](std::string_view line, int number) {
         std::string_view value;
+        if (keyed(line, "#DESCRIPTION", value)) {
+            if (last_marker != SIZE_MAX) model_.bouquets[last_marker].name = model_.store_kept(value, true);
+            last_marker = SIZE_MAX;
+            return true;
+        }
         if (!keyed(line, "#SERVICE", value)) return true;
+        last_marker = SIZE_MAX;
         const auto reference = parse_reference(value);
         if (!reference) return ok = fail(index.name, number, "the service reference does not parse");
         if (is_marker(*reference)) {
-            // A title between the bouquets: the list of bouquets is made anew.
-            ++counts_.markers_left_out;
+            // A title or spacer between the bouquets, kept in its place among them.
+            Bouquet marker;
+            marker.kind = radio ? BouquetKind::radio : BouquetKind::tv;
+            marker.marker = model_.store(value);
+            marker.name = model_.store_kept(percent_decoded(reference->name), true);
+            marker.first_entry = 0;
+            model_.bouquets.push_back(marker);
+            last_marker = model_.bouquets.size() - 1;
             return true;
         }
         if (!(reference->flags & (flag_directory | flag_group))) return true;

@@ -161,7 +161,7 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
     for (const bool nested : {false, true}) {
         for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
             const Bouquet& bouquet = model.bouquets[b];
-            if (bouquet.nested != nested || bouquet.kind == BouquetKind::mixed) continue;
+            if (bouquet.nested != nested || bouquet.kind == BouquetKind::mixed || bouquet.is_marker()) continue;
             const std::string_view kept = model.name_of(bouquet.file);
             const auto ends = [&](std::string_view end) {
                 return kept.size() > end.size() && kept.substr(kept.size() - end.size()) == end;
@@ -188,18 +188,25 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
         to += "\" ORDER BY bouquet\r\n";
     };
     // A line enigma2 wrote and this program keeps as it was, with the name enigma2 shows.
-    const auto kept_line = [&](std::string& out, const BouquetEntry& entry) {
+    const auto kept_reference = [&](std::string& out, TextRef reference, TextRef name) {
         out += "#SERVICE ";
-        append_line_text(out, model.name_of(entry.reference));
+        append_line_text(out, model.name_of(reference));
         out += "\r\n";
-        if (entry.name.length == 0) return;
+        if (name.length == 0) return;
         out += "#DESCRIPTION ";
-        append_line_text(out, model.name_of(entry.name));
+        append_line_text(out, model.name_of(name));
         out += "\r\n";
+    };
+    const auto kept_line = [&](std::string& out, const BouquetEntry& entry) {
+        kept_reference(out, entry.reference, entry.name);
     };
 
     for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
         const Bouquet& bouquet = model.bouquets[b];
+        if (bouquet.is_marker()) {
+            kept_reference(bouquet.kind == BouquetKind::radio ? radio.bytes : tv.bytes, bouquet.marker, bouquet.name);
+            continue;
+        }
         std::string header = "#NAME ";
         append_line_text(header, model.name_of(bouquet.name));
         header += "\r\n";
@@ -218,6 +225,18 @@ std::vector<BouquetFile> make_enigma2_bouquet_files(const ChannelModel& model, R
             }
             if (entry.kind == EntryKind::bouquet) {
                 const Bouquet& sub = model.bouquets[entry.sub_bouquet];
+                if (sub.alternatives) {
+                    // The line as read where it still names the file the group is written to.
+                    const std::string name = file_name(entry.sub_bouquet, sub.kind == BouquetKind::radio);
+                    const std::string_view reference = model.name_of(entry.reference);
+                    if (reference.find("\"" + name + "\"") != std::string_view::npos) {
+                        kept_line(lines[own_kind], entry);
+                    } else {
+                        lines[own_kind] += "#SERVICE 1:134:1:0:0:0:0:0:0:0:FROM BOUQUET \"" + name +
+                                           "\" ORDER BY bouquet\r\n";
+                    }
+                    continue;
+                }
                 bouquet_line(lines[own_kind], entry.sub_bouquet, sub.kind == BouquetKind::radio,
                              sub.get(Field::hidden) == 1);
                 continue;

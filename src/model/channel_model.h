@@ -276,7 +276,13 @@ struct Bouquet : Values<Level::bouquet> {
     std::uint32_t entry_count = 0;
     BouquetKind kind = BouquetKind::mixed;
     bool nested = false;  // named by another bouquet's entry rather than by the list of bouquets
+    // A group of alternatives: channels one entry stands for, the first that tunes played.
+    bool alternatives = false;
     TextRef file;         // the enigma2 file it was read from, whose name it keeps
+    // Not a bouquet but a title or spacer between the bouquets of an enigma2 index, its line
+    // kept as read; it holds no entries.
+    TextRef marker;
+    bool is_marker() const { return marker.length != 0; }
 };
 
 // A bouquet's line: a channel, a stream, a marker (a title, a numbered or an invisible spacer,

@@ -43,9 +43,15 @@ std::string from_bouquet(std::string_view flags, std::string_view file) {
 std::vector<std::string> outline(const ChannelModel& model) {
     std::vector<std::string> lines;
     for (const Bouquet& bouquet : model.bouquets) {
+        if (bouquet.is_marker()) {
+            lines.push_back("[" + std::string(model.name_of(bouquet.name)) +
+                            (bouquet.kind == BouquetKind::radio ? "] radio" : "] tv"));
+            continue;
+        }
         std::string line = std::string(model.name_of(bouquet.name)) +
                            (bouquet.kind == BouquetKind::radio ? " radio" : " tv") +
-                           (bouquet.get(Field::hidden) == 1 ? " hidden" : "") + (bouquet.nested ? " nested" : "") + ":";
+                           (bouquet.get(Field::hidden) == 1 ? " hidden" : "") + (bouquet.nested ? " nested" : "") +
+                           (bouquet.alternatives ? " alternatives" : "") + ":";
         for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
             const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
             const std::string name(model.name_of(entry.name));
@@ -80,6 +86,8 @@ TEST(BouquetReader, KeepsKindsMarkersStreamsAndNestedBouquets) {
         // LF only, and a sub-bouquet that names itself
         {"userbouquet.sub.tv", "#NAME Sub\n#SERVICE: 1:0:1:1:2:3:820000:0:0:0:\n#DESCRIPTION: Sub One\n" +
                                    from_bouquet("7", "userbouquet.sub.tv") + "#SERVICE 1:832:0:0:0:0:0:0:0:0::\n"},
+        {"alternatives.__zdf.tv",
+         "#NAME ZDF\r\n#SERVICE 1:0:19:2B66:3F3:1:C00000:0:0:0:\r\n#SERVICE 1:0:1:6D66:437:1:C00000:0:0:0:\r\n"},
         {"userbouquet.sport.tv", "#NAME Sport\r\n#SERVICE 1:0:1:A:B:C:CE40000:0:0:0:\r\n"},
         {"userbouquet.abm.tv", "#NAME ABM\r\n"},
         {"userbouquet.news.radio", "#NAME News\r\n#SERVICE 1:0:2:6F:44D:1:C00000:0:0:0:\r\n#DESCRIPTION Radio One\r\n"},
@@ -89,22 +97,29 @@ TEST(BouquetReader, KeepsKindsMarkersStreamsAndNestedBouquets) {
     Read result = read(folder);
     ASSERT_TRUE(result.ok) << result.error;
     const std::vector<std::string> expected = {
-        "News tv: [--- Germany ---] Das Erste HD/10301 [numbered] {1} ZDF: Info/28006 Web TV@http://example.org/live.m3u8",
+        "News tv: [--- Germany ---] Das Erste HD/10301 [numbered] {1} {2} ZDF: Info/28006 "
+        "Web TV@http://example.org/live.m3u8",
+        "ZDF tv nested alternatives: /11110 /28006",
         "Sub tv nested: Sub One/1 []",
         "Sport tv: /10",
         "ABM tv hidden:",
+        "[between bouquets] tv",
         "News radio: Radio One/111",
         "Favourites (Radio) radio: /112 /113",
     };
     EXPECT_EQ(outline(result.model), expected);
-    // Only the title between the bouquets is lost: the list of bouquets is made anew.
-    EXPECT_EQ(result.counts.markers_left_out, 1);
-    EXPECT_EQ(result.counts.alternatives_left_out, 1);
+    // Nothing is lost in reading: the title between the bouquets and the group of
+    // alternatives keep their places.
+    EXPECT_EQ(result.counts.markers_left_out, 0);
+    EXPECT_EQ(result.counts.alternatives_left_out, 0);
     EXPECT_TRUE(result.counts.missing_bouquet_files.empty());
-    // Markers and streams keep the reference they were read with.
+    // Markers, alternatives and streams keep the reference they were read with.
     EXPECT_EQ(result.model.name_of(result.model.entries[0].reference), "1:64:0:0:0:0:0:0:0:0::--- Germany ---");
-    EXPECT_EQ(result.model.name_of(result.model.entries[5].reference),
+    EXPECT_EQ(result.model.name_of(result.model.entries[3].reference),
+              "1:134:1:0:0:0:0:0:0:0:FROM BOUQUET \"alternatives.__zdf.tv\" ORDER BY bouquet");
+    EXPECT_EQ(result.model.name_of(result.model.entries[6].reference),
               "4097:0:1:0:0:0:0:0:0:0:http%3a//example.org/live.m3u8:Web TV");
+    EXPECT_EQ(result.model.name_of(result.model.bouquets[5].marker), "1:64:0:0:0:0:0:0:0:0::between bouquets");
 }
 
 // Markers, numbered markers and spacers carry no channel, whatever they are called; an

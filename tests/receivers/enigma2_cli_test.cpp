@@ -166,12 +166,27 @@ TEST(Enigma2Convert, Enigma2ToEnigma2KeepsEveryFile) {
     std::string list = lamedb;
     list.insert(list.find("0065:"), "2846:00c00000:0441:0001:25:0:0\nType Alone\np:,c:050001\n");
     write_settings(dir, "e2", "lamedb", list);
+    // A title between the bouquets, and a group of alternatives in a bouquet.
+    write_file(dir.path("e2/bouquets.tv"),
+               bouquets_tv + "#SERVICE 1:64:0:0:0:0:0:0:0:0::Between\r\n#DESCRIPTION Between\r\n");
+    write_file(dir.path("e2/userbouquet.favourites.tv"),
+               favourites_tv +
+                   "#SERVICE 1:134:1:0:0:0:0:0:0:0:FROM BOUQUET \"alternatives.erste.tv\" ORDER BY bouquet\r\n");
+    write_file(dir.path("e2/alternatives.erste.tv"),
+               "#NAME Das Erste\r\n#SERVICE 1:0:19:283D:441:1:C00000:0:0:0:\r\n#SERVICE 1:0:1:65:3:46:CE40000:0:0:0:\r\n");
     const auto result = run_cli(dir, "convert --to enigma2 " + quoted(dir.path("e2")) + " " + quoted(dir.path("out")));
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(result.out.find("4 bouquet entries (0 not found in services) written"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("6 bouquet entries (0 not found in services) written"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("left out"), std::string::npos) << result.out;
     EXPECT_EQ(read_file(dir.path("out/lamedb")), list);
-    for (const char* name : {"bouquets.tv", "bouquets.radio", "userbouquet.favourites.tv", "userbouquet.favourites.radio"})
+    for (const char* name : {"bouquets.tv", "bouquets.radio", "userbouquet.favourites.tv", "userbouquet.favourites.radio",
+                             "alternatives.erste.tv"})
         EXPECT_EQ(read_file(dir.path(std::string("out/") + name)), read_file(dir.path(std::string("e2/") + name))) << name;
+    // Into zapit, which has neither, both are counted.
+    const auto zapit = run_cli(dir, "convert --to api4 " + quoted(dir.path("e2")) + " " + quoted(dir.path("box")));
+    ASSERT_EQ(zapit.exit_code, 0) << zapit.err;
+    EXPECT_NE(zapit.out.find("2 markers"), std::string::npos) << zapit.out;
+    EXPECT_NE(zapit.out.find("1 alternative"), std::string::npos) << zapit.out;
 }
 
 TEST(Enigma2Convert, ApiFourThroughEnigma2ComesBackAsItWas) {
