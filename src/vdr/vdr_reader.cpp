@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -170,8 +171,9 @@ Parameters parse_parameters(std::string_view text) {
     while (i < text.size()) {
         char letter = text[i];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        if (const char* pol = std::strchr(vdr_polarisations, letter); pol && letter != '\0') {
-            parameters.polarization = static_cast<int>(pol - vdr_polarisations);
+        const std::string_view polarisations(vdr_polarisations, std::size(vdr_polarisations));
+        if (const std::size_t pol = polarisations.find(letter); pol != std::string_view::npos) {
+            parameters.polarization = static_cast<int>(pol);
             ++i;
             continue;
         }

@@ -40,15 +40,24 @@ public:
         }
         written_.assign(count, false);
         bool any_group = false;
-        if (!model_.entries.empty()) index_services();
         std::vector<std::uint32_t> chosen;
+        // Bouquets mostly list the channels in the order they are held: the service after the
+        // last one taken is tried first, and the services are indexed only once that fails.
+        std::uint32_t guess = 0;
         for (const Bouquet& bouquet : model_.bouquets) {
             chosen.clear();
             for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
-                const std::uint32_t s = service_of(model_.entries[bouquet.first_entry + e]);
+                const BouquetEntry& entry = model_.entries[bouquet.first_entry + e];
+                if (!names_service(entry)) continue;
+                std::uint32_t s = guess;
+                if (s >= count || written_[s] || !same_ids(s, entry) || !on_frequency(s, entry)) {
+                    if (slots_.empty()) index_services();
+                    s = service_of(entry);
+                }
                 if (s == no_value) continue;
                 written_[s] = true;
                 chosen.push_back(s);
+                guess = s + 1;
             }
             group(model_.name_of(bouquet.name), chosen.empty() ? no_value : chosen.front());
             any_group = true;
@@ -123,9 +132,10 @@ private:
     // The service a bouquet entry shows that no entry before it took: of the services with its
     // ids, the first on its frequency, else the first at all. Each channel is written once,
     // as VDR keeps one channel of an id; none for an entry that shows no broadcast channel.
+    static bool names_service(const BouquetEntry& entry) {
+        return entry.kind == EntryKind::service && entry.matched && entry.url.length == 0;
+    }
     std::uint32_t service_of(const BouquetEntry& entry) const {
-        if (entry.kind != EntryKind::service || !entry.matched || entry.url.length != 0 || slots_.empty())
-            return no_value;
         const std::size_t mask = slots_.size() - 1;
         const std::uint64_t key =
             service_key(entry.get(Field::entry_position), entry.get(Field::entry_transport_stream_id),
