@@ -738,6 +738,8 @@ void VdrReader::place() {
 }
 
 bool VdrReader::read(std::string_view bytes, const FileView* view) {
+    // A byte order mark, which editors on Windows put before the first line, is no part of it.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     latin1_ = !is_utf8(bytes);
     first_network_ = static_cast<std::uint32_t>(model_.networks.size());
     // About a hundred bytes a channel: room for them all, so that the arrays need not move while they fill.

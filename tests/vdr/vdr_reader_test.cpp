@@ -315,9 +315,11 @@ TEST(VdrReader, TextThatIsNotUtf8IsIso8859_1) {
     EXPECT_EQ(latin.name(0), "M\xc3\xbcnchen");
     EXPECT_EQ(latin.provider(0), "Bayerischer Rundfunk \xc3\x84");
     EXPECT_EQ(latin.bouquet(1), "Gr\xc3\xbc\xc3\x9f" "e");
-    const Read utf8 = read("M\xc3\xbcnchen:410:M64:C:6900:101:102:0:0:1:0:0:0\n");
-    ASSERT_TRUE(utf8.ok);
+    // A byte order mark before the first line is passed over.
+    const Read utf8 = read("\xEF\xBB\xBF" ":Gruppe\nM\xc3\xbcnchen:410:M64:C:6900:101:102:0:0:1:0:0:0\n");
+    ASSERT_TRUE(utf8.ok) << utf8.error;
     EXPECT_EQ(utf8.name(0), "M\xc3\xbcnchen");
+    EXPECT_EQ(utf8.bouquet(0), "Gruppe");
 }
 
 TEST(VdrReader, TransponderIsSourceFrequencyPolarisationAndIds) {
