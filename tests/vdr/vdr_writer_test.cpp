@@ -220,6 +220,7 @@ TEST(VdrWriter, WriteThenReadKeepsEveryValueVdrHolds) {
         b.model.services.back().service_type = 2;
         ++sid;
     };
+    std::uint32_t s2 = 0;  // the DVB-S2 transponders so far, which step through their codes
     for (const std::int32_t position : {192, -300, 1800, -1799, 5}) {
         b.network(NetworkKind::sat, position);
         for (std::uint32_t k = 0; k < 12; ++k) {
@@ -227,13 +228,14 @@ TEST(VdrWriter, WriteThenReadKeepsEveryValueVdrHolds) {
             b.transponder({{Field::frequency, 10700000 + k * 1000}, {Field::symbol_rate, 22000000 + k * 1000},
                            {Field::polarization, k % 4}, {Field::fec, fecs[k]}, {Field::inversion, k % 3},
                            {Field::system, second ? system_dvb_s2 : system_dvb_s},
-                           {Field::modulation, second ? sat_modulations[k % 6] : 0},
+                           {Field::modulation, second ? sat_modulations[s2 % 6] : 0},
                            {Field::transport_stream_id, k}, {Field::original_network_id, 1}});
             if (second) {
                 Transponder& ts = b.model.transponders.back();
-                ts.set(Field::rolloff, k % 4);
-                ts.set(Field::pilot, k % 3);
+                ts.set(Field::rolloff, s2 % 4);
+                ts.set(Field::pilot, s2 % 3);
                 if (k % 2) ts.set(Field::stream_id, k);
+                ++s2;
             }
             services(k);
         }
