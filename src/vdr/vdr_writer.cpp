@@ -45,6 +45,9 @@ public:
         // last one taken is tried first, and the services are indexed only once that fails.
         std::uint32_t guess = 0;
         for (const Bouquet& bouquet : model_.bouquets) {
+            // Titles between enigma2's bouquets and its groups of alternatives are no groups of
+            // VDR's: what they hold goes where another bouquet names it, or with the rest.
+            if (bouquet.is_marker() || bouquet.alternatives) continue;
             chosen.clear();
             for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
                 const BouquetEntry& entry = model_.entries[bouquet.first_entry + e];

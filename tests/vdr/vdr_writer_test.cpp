@@ -177,6 +177,12 @@ TEST(VdrWriter, BouquetsAreGroupsEachChannelOnceAndTheRestLast) {
     b.entry(1);  // written with the first bouquet; the second channel of its ids takes it
     b.entry(0);  // written already
     b.bouquet("Empty");
+    // An enigma2 title between bouquets and a group of alternatives are no groups.
+    b.bouquet("Title");
+    b.model.bouquets.back().marker = b.model.store("1:64:0:0:0:0:0:0:0:0::Title");
+    b.bouquet("Alternatives");
+    b.model.bouquets.back().alternatives = true;
+    b.entry(4);
     EXPECT_EQ(write(b.model),
               ":First| the\n"
               "C1:410:M64:C:6900:0:0:0:0:101:0:0:0\n"
