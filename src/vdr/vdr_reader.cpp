@@ -320,6 +320,7 @@ private:
     ModelVector<Transponder> transponders_;
     ModelVector<TransponderKey> keys_;
     ModelVector<std::uint32_t> slots_;  // transponder + 1 by hash, 0 free
+    std::uint32_t last_transponder_ = UINT32_MAX;
     ModelVector<Service> services_;
     ModelVector<std::uint32_t> service_transponder_;
     std::unordered_set<std::uint64_t> atsc_;
@@ -375,6 +376,8 @@ std::uint32_t VdrReader::network_for(NetworkKind kind, int position) {
 
 std::uint32_t VdrReader::transponder_for(const TransponderKey& key, const Parameters& parameters, NetworkKind kind,
                                          std::int64_t srate) {
+    // Channels of a transponder mostly stand together: the last one found is asked first.
+    if (last_transponder_ < keys_.size() && keys_[last_transponder_] == key) return last_transponder_;
     if (slots_.size() < 2 * transponders_.size() + 2) {
         ModelVector<std::uint32_t> slots(std::max<std::size_t>(1024, slots_.size() * 2), 0);
         const std::size_t mask = slots.size() - 1;
@@ -388,7 +391,7 @@ std::uint32_t VdrReader::transponder_for(const TransponderKey& key, const Parame
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash_key(key) & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask)
-        if (keys_[slots_[slot] - 1] == key) return slots_[slot] - 1;
+        if (keys_[slots_[slot] - 1] == key) return last_transponder_ = slots_[slot] - 1;
 
     Transponder ts;
     ts.set(Field::transport_stream_id, key.tsid);
@@ -441,7 +444,7 @@ std::uint32_t VdrReader::transponder_for(const TransponderKey& key, const Parame
     transponders_.push_back(ts);
     keys_.push_back(key);
     slots_[slot] = index + 1;
-    return index;
+    return last_transponder_ = index;
 }
 
 std::uint32_t VdrReader::provider(std::string_view raw) {
