@@ -91,12 +91,7 @@ private:
         for (const std::uint32_t v : {tsid, onid, sid}) h = (h ^ v) * 0x9E3779B97F4A7C15ull;
         return h ^ (h >> 31);
     }
-    std::uint64_t key_of(std::uint32_t s) const {
-        const Transponder& ts = model_.transponders[transponder_of_[s]];
-        const Network& network = model_.networks[network_of_[transponder_of_[s]]];
-        return service_key(network.get(Field::position), ts.get(Field::transport_stream_id),
-                           ts.get(Field::original_network_id), model_.services[s].service_id);
-    }
+    std::uint64_t key_of(std::uint32_t s) const { return keys_[s]; }
     bool same_ids(std::uint32_t s, const BouquetEntry& entry) const {
         const Transponder& ts = model_.transponders[transponder_of_[s]];
         const Network& network = model_.networks[network_of_[transponder_of_[s]]];
@@ -114,16 +109,27 @@ private:
 
     void index_services() {
         const std::size_t count = model_.services.size();
+        // The keys in one walk over the networks, each transponder's ids read once.
+        keys_.assign(count, 0);
+        for (const Network& network : model_.networks)
+            for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
+                const Transponder& ts = model_.transponders[network.first_transponder + t];
+                for (std::uint32_t k = 0; k < ts.service_count; ++k)
+                    keys_[ts.first_service + k] =
+                        service_key(network.get(Field::position), ts.get(Field::transport_stream_id),
+                                    ts.get(Field::original_network_id), model_.services[ts.first_service + k].service_id);
+            }
         std::size_t size = 16;
         while (size < 2 * count) size *= 2;
         slots_.assign(size, 0);
         next_.assign(count, no_value);
         last_.assign(count, no_value);
         for (std::uint32_t s = 0; s < count; ++s) {
-            std::size_t slot = key_of(s) & (size - 1);
+            const std::uint64_t key = keys_[s];
+            std::size_t slot = key & (size - 1);
             for (; slots_[slot] != 0; slot = (slot + 1) & (size - 1)) {
                 const std::uint32_t first = slots_[slot] - 1;
-                if (key_of(first) != key_of(s)) continue;
+                if (keys_[first] != key) continue;
                 next_[last_[first] == no_value ? first : last_[first]] = s;
                 last_[first] = s;
                 break;
@@ -356,6 +362,7 @@ private:
     std::vector<std::uint32_t> slots_;  // a service + 1, 0 free
     std::vector<std::uint32_t> next_;   // the next service of the same ids
     std::vector<std::uint32_t> last_;   // the last of a key's chain, by its first service
+    std::vector<std::uint64_t> keys_;   // each service's key, hashed
     std::uint32_t next_number_ = 1;
     bool any_parameter_ = false;
 };
