@@ -67,6 +67,10 @@ constexpr ControlTemplate export_controls[] = {
     {export_input_browse, K::icon_button, 260, export_row(1), 15, 12, "", browse_icon_id, true},
     {812, K::label, 7, export_row(2) + 2, 95, 8, "Position (19.2E, 30.0W)", 0, false},
     {export_position_field_id, K::edit, 105, export_row(2), 50, 12, "", 0, true},
+    // The receiver an M3U playlist names, beside the position, which it takes the room of
+    // the browse buttons' column to the right of; enabled only for that format.
+    {export_host_label_id, K::label, 162, export_row(2) + 2, 40, 8, "M3U host", 0, false},
+    {export_host_field_id, K::edit, 205, export_row(2), 70, 12, "", 0, true},
     {813, K::label, 7, export_row(3) + 2, 95, 8, "satellites.xml (optional)", 0, false},
     {export_satellites_field_id, K::edit, 105, export_row(3), 150, 12, "", 0, true},
     {export_satellites_browse, K::icon_button, 260, export_row(3), 15, 12, "", browse_icon_id, true},

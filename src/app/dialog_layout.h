@@ -94,12 +94,14 @@ inline constexpr FileFilter open_dialog_filters[] = {
     {"xml files (*.xml)", "*.XML"},
 };
 // The export dialog's input takes every kind of source, so all are offered first; enigma2's
-// lamedb files have no extension and are matched by their whole names. Settings packs as list
-// makers publish them come next, on their own for a folder full of downloads.
+// lamedb files have no extension and are matched by their whole names; VDR's channels.conf
+// and dvbv5's dvb_channel.conf end in .conf (dvbv5's scan tables have no extension at all).
+// Settings packs as list makers publish them come next, on their own for a folder full of
+// downloads.
 inline constexpr FileFilter export_input_filters[] = {
-    {"Channel lists and settings archives (*.dvb;*.xml;lamedb;lamedb5;*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;*.tar.xz;"
-     "*.tar.bz2)",
-     "*.dvb;*.xml;lamedb;lamedb5;*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;*.tar.xz;*.tar.bz2"},
+    {"Channel lists and settings archives (*.dvb;*.xml;lamedb;lamedb5;*.conf;*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;"
+     "*.tar.xz;*.tar.bz2)",
+     "*.dvb;*.xml;lamedb;lamedb5;*.conf;*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;*.tar.xz;*.tar.bz2"},
     {"Settings archives (*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;*.tar.xz;*.tar.bz2)",
      "*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;*.tar.xz;*.tar.bz2"},
     {"All files (*.*)", "*.*"},

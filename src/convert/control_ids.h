@@ -26,6 +26,11 @@ inline constexpr int export_result_id = 810;
 // The drop-down that picks the receiver format to write, and its label.
 inline constexpr int export_target_field_id = 816;
 inline constexpr int export_target_label_id = 817;
+// The receiver an M3U playlist's addresses name, and its label; and the firmware whose
+// address form it takes, a field no window shows (the command line's --firmware fills it).
+inline constexpr int export_host_label_id = 818;
+inline constexpr int export_host_field_id = 819;
+inline constexpr int export_firmware_field_id = 820;
 
 // Every format a conversion for another receiver writes: the generations of the zapit
 // format, oldest first (the new layout is also called api 1), then the other families.

@@ -50,8 +50,9 @@ using PlaylistFolder = std::function<ByteSink*(std::string_view file_name)>;
 // What a playlist holds of a list: every network kind; of a channel what its address and
 // enigma2's reference name (ids, type, namespace, and for Neutrino's id the position and the
 // frequency, polarization where enigma2 hashes it into the namespace) and its name; bouquets
-// with streams, a bouquet shown inside another in its place. No tuning values, no markers,
-// no split of TV and radio: a player tunes nothing, it asks the receiver for the channel.
+// with streams, TV and radio bouquets as the source has them, a bouquet shown inside another
+// in its place. No tuning values and no markers: a player tunes nothing, it asks the
+// receiver for the channel.
 inline constexpr FamilyHolds m3u_holds{
     .networks = all_networks,
     .fields = FieldSet{Field::position, Field::transport_stream_id, Field::original_network_id, Field::frequency,
@@ -59,7 +60,8 @@ inline constexpr FamilyHolds m3u_holds{
                        Field::entry_service_id, Field::entry_transport_stream_id, Field::entry_original_network_id,
                        Field::entry_position, Field::entry_frequency, Field::entry_service_type,
                        Field::entry_name_space, Field::name},
-    .bouquets = BouquetFeatures{BouquetFeature::bouquets, BouquetFeature::streams, BouquetFeature::nested},
+    .bouquets = BouquetFeatures{BouquetFeature::bouquets, BouquetFeature::tv_and_radio, BouquetFeature::streams,
+                                BouquetFeature::nested},
     .keys_by_service_type = true,
 };
 

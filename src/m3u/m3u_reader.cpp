@@ -333,6 +333,7 @@ private:
         for (const std::uint32_t s : ts.services)
             if (services_[s].service_id == reference.service_id && services_[s].service_type == reference.service_type)
                 return services_[s].name;
+        if (ts.frequency == no_value) ++counts_.m3u_without_frequency;
         ts.services.push_back(static_cast<std::uint32_t>(services_.size()));
         services_.push_back({reference.service_id, reference.service_type, model_.store_kept(title)});
         return services_.back().name;

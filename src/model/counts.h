@@ -43,12 +43,15 @@ struct ReceiverCounts {
     int channels_given_twice = 0;      // a service listed again under one reference, held once
     int same_ids_left_out = 0;      // services whose ids, all but the type, a written service holds
     std::vector<std::string> missing_bouquet_files;  // userbouquet files an index names that are not there
+    int bouquets_left_out = 0;      // bouquets, where the target holds none
+    int pcr_teletext_pids_left_out = 0;  // channels whose PCR or teletext pid the target has no place for
 
     // M3U playlists of the receiver's streams.
     int m3u_playlists = 0;           // playlist files written, all.m3u included
     int m3u_unnamed = 0;             // channels the firmware's address cannot name, left out
     int m3u_assumed_positions = 0;   // cable and terrestrial channels whose Neutrino id takes zapit's stock position
     int m3u_neutrino_ids = 0;        // channels read by a Neutrino id alone: satellite and frequency one number
+    int m3u_without_frequency = 0;   // channels read by an enigma2 reference alone, which gives no frequency
     int m3u_streams = 0;             // addresses read that are not a receiver's channel, kept as streams
 
     // dvbv5 channel files: what an entry gives that the model has no place for.

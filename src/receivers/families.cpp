@@ -1,6 +1,8 @@
 // Looking up the table of format families: by the format written, by an input's bytes, by a name.
 #include "receivers/families.h"
 
+#include "receivers/route_state.h"
+
 namespace quorvel {
 
 const FormatRow* format_row(Generation target) {
@@ -41,6 +43,18 @@ std::optional<Generation> generation_named(std::string_view text) {
     return std::nullopt;
 }
 
+std::string known_inputs() {
+    std::vector<std::string_view> inputs;
+    for (const FormatRow& row : format_rows)
+        if (row.read && !row.input.empty()) inputs.push_back(row.input);
+    std::string text;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (i > 0) text += i + 1 == inputs.size() ? " nor " : ", ";
+        text += inputs[i];
+    }
+    return text;
+}
+
 std::vector<std::string> target_names() {
     std::vector<std::string> names;
     for (const FormatRow& row : format_rows)
@@ -50,5 +64,48 @@ std::vector<std::string> target_names() {
             });
     return names;
 }
+
+// The rooms of the families that came after zapit and enigma2, as the route calls them.
+namespace family_route {
+
+bool read_vdr(const ReceiverRequest& request, ChannelModel& model, ReceiverCounts& counts, SourceState&,
+              std::string& error) {
+    return quorvel::read_vdr(request.input.bytes, request.input.name, model, counts, error, request.input.view);
+}
+
+// A group for each bouquet, its channels found as every family's bouquets find theirs.
+bool write_vdr(ChannelModel& model, TargetState& target, OutputFolderSink& folder, ReceiverCounts& counts) {
+    if (!model.bouquets.empty()) resolve_bouquet_entries(model, target.given_position, counts);
+    ByteSink* out = folder.file("channels.conf");
+    return out && quorvel::write_vdr(model, *out);
+}
+
+FamilyHolds vdr_holds(Generation) { return quorvel::vdr_holds; }
+
+// A dvbv5 file names no satellite, but the scan tables' file names do ("Astra-19.2E"): the
+// position the user gives, else the file name's. Cable and terrestrial networks take the
+// places enigma2 and VDR give them, numbered from 0xF01 and 0xE11.
+bool read_dvbv5(const ReceiverRequest& request, ChannelModel& model, ReceiverCounts& counts, SourceState&,
+                std::string& error) {
+    if (!quorvel::read_dvbv5(request.input.bytes, request.input.name, model, counts, error)) return false;
+    const std::optional<int> named = position_in_file_name(request.input.name);
+    std::uint32_t cable = 0xF01, terrestrial = 0xE11;
+    for (Network& network : model.networks) {
+        if (network.has(Field::position)) continue;
+        if (network.kind == NetworkKind::cable) network.set(Field::position, cable++);
+        else if (network.kind == NetworkKind::terrestrial) network.set(Field::position, terrestrial++);
+        else if (named && request.position.empty()) network.set(Field::position, static_cast<std::uint32_t>(*named));
+    }
+    return true;
+}
+
+bool write_dvbv5(ChannelModel& model, TargetState&, OutputFolderSink& folder, ReceiverCounts&) {
+    ByteSink* out = folder.file(dvbv5_file_name);
+    return out && quorvel::write_dvbv5(model, *out);
+}
+
+FamilyHolds dvbv5_holds(Generation) { return quorvel::dvbv5_holds; }
+
+}  // namespace family_route
 
 }  // namespace quorvel

@@ -341,10 +341,12 @@ void resolve_bouquets(ChannelModel& model, std::uint32_t default_position, Recei
             const Network& network = model.networks[found[e].network];
             entry.set(Field::entry_transport_stream_id, ts.get(Field::transport_stream_id));
             entry.set(Field::entry_original_network_id, ts.get(Field::original_network_id));
-            // The receiver's frequency id: MHz, but units of 100 kHz for cable.
-            const bool cable = network.kind == NetworkKind::cable;
-            entry.set(Field::entry_frequency,
-                      cable ? ts.get(Field::frequency) / 100 : (ts.get(Field::frequency) + 500) / 1000);
+            // The receiver's frequency id: MHz, rounded for satellite and cut from Hz for
+            // terrestrial (CREATE_FREQ_ID), units of 100 kHz for cable.
+            const std::uint32_t khz = ts.get(Field::frequency);
+            entry.set(Field::entry_frequency, network.kind == NetworkKind::cable         ? khz / 100
+                                              : network.kind == NetworkKind::terrestrial ? khz / 1000
+                                                                                         : (khz + 500) / 1000);
             entry.set(Field::entry_position, network.get(Field::position));
             entry.matched = true;
             // What enigma2's reference names besides the ids, and zapit's entry name where the
@@ -456,13 +458,24 @@ void fit_bouquets(ChannelModel& model, const FamilyHolds& holds, ReceiverCounts&
     const bool markers = holds.holds(BouquetFeature::markers);
     const bool streams = holds.holds(BouquetFeature::streams);
     const bool tv_and_radio = holds.holds(BouquetFeature::tv_and_radio);
-    if (nested && markers && streams && tv_and_radio) return;
+    const bool alternatives = holds.holds(BouquetFeature::alternatives);
+    if (nested && markers && streams && tv_and_radio && alternatives) return;
+    if (!holds.holds(BouquetFeature::bouquets)) {
+        for (const Bouquet& bouquet : model.bouquets)
+            if (bouquet.is_marker()) ++counts.markers_left_out;
+            else if (!bouquet.nested) ++counts.bouquets_left_out;
+        model.bouquets.clear();
+        model.entries.clear();
+        return;
+    }
     ModelVector<BouquetEntry> entries;
     entries.reserve(model.entries.size());
     const auto add = [&](auto& self, const Bouquet& bouquet) -> void {
         for (std::uint32_t e = 0; e < bouquet.entry_count; ++e) {
             const BouquetEntry& entry = model.entries[bouquet.first_entry + e];
+            const bool group = entry.kind == EntryKind::bouquet && model.bouquets[entry.sub_bouquet].alternatives;
             if (entry.kind == EntryKind::marker && !markers) ++counts.markers_left_out;
+            else if (group && !alternatives) ++counts.alternatives_left_out;
             else if (entry.kind == EntryKind::bouquet && !nested) self(self, model.bouquets[entry.sub_bouquet]);
             else if (entry.url.length != 0 && !streams) ++counts.streams_left_out;
             else entries.push_back(entry);
@@ -474,7 +487,11 @@ void fit_bouquets(ChannelModel& model, const FamilyHolds& holds, ReceiverCounts&
     std::vector<std::uint32_t> place(model.bouquets.size(), no_value);
     for (std::size_t b = 0; b < model.bouquets.size(); ++b) {
         const Bouquet& bouquet = model.bouquets[b];
-        if ((bouquet.nested && !nested) || merged[b]) continue;
+        if ((bouquet.nested && !nested) || (bouquet.alternatives && !alternatives) || merged[b]) continue;
+        if (bouquet.is_marker() && !markers) {
+            ++counts.markers_left_out;
+            continue;
+        }
         Bouquet kept = bouquet;
         kept.first_entry = static_cast<std::uint32_t>(entries.size());
         add(add, bouquet);
@@ -482,7 +499,8 @@ void fit_bouquets(ChannelModel& model, const FamilyHolds& holds, ReceiverCounts&
             const std::string_view name = model.name_of(bouquet.name);
             for (std::size_t r = b + 1; r < model.bouquets.size(); ++r) {
                 const Bouquet& radio = model.bouquets[r];
-                if (radio.nested || merged[r] || radio.kind != BouquetKind::radio || model.name_of(radio.name) != name)
+                if (radio.nested || radio.is_marker() || merged[r] || radio.kind != BouquetKind::radio ||
+                    model.name_of(radio.name) != name)
                     continue;
                 // Unless an earlier TV bouquet of the name took it.
                 merged[r] = true;
@@ -561,9 +579,14 @@ bool services_by_layouts(const ReceiverRequest& request, const SourceState& sour
 
 }  // namespace
 
+void resolve_bouquet_entries(ChannelModel& model, std::uint32_t default_position, ReceiverCounts& counts) {
+    resolve_bouquets(model, default_position, counts);
+}
+
 void count_held(const ChannelModel& model, const FamilyHolds& holds, ReceiverCounts& counts) {
     const bool holds_pids = holds.holds(Field::video_pid);
     const bool holds_pmt = holds.holds(Field::pmt_pid);
+    const bool holds_pcr_teletext = holds.holds(Field::pcr_pid) && holds.holds(Field::teletext_pid);
     for (const Network& network : model.networks) {
         if (!holds.holds_network(network.kind)) {
             const bool terrestrial = network.kind == NetworkKind::terrestrial;
@@ -579,7 +602,7 @@ void count_held(const ChannelModel& model, const FamilyHolds& holds, ReceiverCou
         for (std::uint32_t t = 0; t < network.transponder_count; ++t) {
             const Transponder& ts = model.transponders[network.first_transponder + t];
             counts.channels += static_cast<int>(ts.service_count);
-            if (holds_pids && holds_pmt) continue;
+            if (holds_pids && holds_pmt && holds_pcr_teletext) continue;
             for (std::uint32_t s = 0; s < ts.service_count; ++s) {
                 const Service& service = model.services[ts.first_service + s];
                 if (!holds_pids) {
@@ -589,9 +612,13 @@ void count_held(const ChannelModel& model, const FamilyHolds& holds, ReceiverCou
                             ++counts.pids_left_out;
                             break;
                         }
-                } else if (model.service_value(service, Field::pmt_pid) != no_value) {
-                    ++counts.pmt_pids_left_out;
+                    continue;
                 }
+                if (!holds_pmt && model.service_value(service, Field::pmt_pid) != no_value) ++counts.pmt_pids_left_out;
+                const auto lost = [&](Field pid) {
+                    return !holds.holds(pid) && model.service_value(service, pid) != no_value;
+                };
+                if (lost(Field::pcr_pid) || lost(Field::teletext_pid)) ++counts.pcr_teletext_pids_left_out;
             }
         }
     }
@@ -691,6 +718,37 @@ bool write_enigma2(ChannelModel& model, TargetState& target, OutputFolderSink& f
     }
     return true;
 }
+
+bool read_m3u(const ReceiverRequest& request, ChannelModel& model, ReceiverCounts& counts, SourceState&,
+              std::string& error) {
+    return quorvel::read_m3u(request.input.bytes, request.input.name, model, counts, error);
+}
+
+// A playlist per bouquet and all.m3u, in the address form of the firmware asked for, else
+// of the source's: Neutrino's for a zapit list, a playlist's own, enigma2's for the rest.
+bool write_m3u(ChannelModel& model, TargetState& target, OutputFolderSink& folder, ReceiverCounts& counts) {
+    const ReceiverRequest& request = target.request;
+    M3uOptions options;
+    std::optional<StreamHost> host = parse_stream_host(request.stream_host, target.error);
+    if (!host) return false;
+    options.host = std::move(*host);
+    const FamilyId source = target.source.row->family;
+    options.firmware = request.stream_firmware ? *request.stream_firmware
+                       : source == FamilyId::zapit ? StreamFirmware::neutrino
+                       : source == FamilyId::m3u
+                           ? m3u_firmware(request.input.bytes).value_or(StreamFirmware::enigma2)
+                           : StreamFirmware::enigma2;
+    // The namespaces enigma2 gives the channels, as --to enigma2 writes them; each entry
+    // named by its channel's ids, namespace, position and frequency id.
+    assign_namespaces(model);
+    if (!model.bouquets.empty()) resolve_bouquets(model, target.given_position, counts);
+    // Cable and terrestrial positions are the receiver's own only where a zapit list (or a
+    // playlist of its ids) gave them.
+    count_m3u_playlists(model, options.firmware, source == FamilyId::zapit || source == FamilyId::m3u, counts);
+    return write_m3u_playlists(model, options, [&](std::string_view name) { return folder.file(name); });
+}
+
+FamilyHolds m3u_holds(Generation) { return quorvel::m3u_holds; }
 
 // The services file and the bouquets file. Between the layouts, and from a DVB list into
 // one, they are the layouts' own conversions, byte for byte; every other way goes through
@@ -831,7 +889,50 @@ std::string_view target_label(Generation target) {
     return row ? row->label : std::string_view();
 }
 
+namespace {
+
+// What a playlist read as the source could not say of its channels.
+std::string m3u_read_notes(const ReceiverCounts& counts) {
+    std::string text;
+    if (counts.m3u_neutrino_ids)
+        text += "; " + counted(counts.m3u_neutrino_ids, "channel", "channels") +
+                " read by a Neutrino id alone, whose satellite and frequency are one number";
+    if (counts.m3u_without_frequency)
+        text += "; " + counted(counts.m3u_without_frequency, "channel", "channels") +
+                " read by an enigma2 reference alone, which gives no frequency";
+    return text;
+}
+
+// A playlist names the bouquets' channels, or without bouquets every channel.
+std::string m3u_summary(const ReceiverCounts& counts, bool with_bouquets) {
+    std::string text = "M3U: ";
+    if (with_bouquets) {
+        text += counted(counts.bouquet_entries, "bouquet entry", "bouquet entries") + " (" +
+                std::to_string(counts.unmatched_entries) + " not found in services)";
+    } else {
+        text += counted(counts.satellites, "satellite", "satellites");
+        if (counts.terrestrial) text += ", " + counted(counts.terrestrial, "terrestrial network", "terrestrial networks");
+        if (counts.cable) text += ", " + counted(counts.cable, "cable network", "cable networks");
+        text += ", " + counted(counts.channels, "channel", "channels");
+    }
+    text += " written in " + counted(counts.m3u_playlists, "playlist", "playlists");
+    std::vector<std::string> left_out;
+    if (counts.markers_left_out) left_out.push_back(counted(counts.markers_left_out, "marker", "markers"));
+    if (counts.m3u_unnamed)
+        left_out.push_back(counted(counts.m3u_unnamed, "channel", "channels") +
+                           " whose satellite or frequency the firmware's address needs and the list does not give");
+    for (std::size_t i = 0; i < left_out.size(); ++i) text += (i == 0 ? "; " : ", ") + left_out[i];
+    if (!left_out.empty()) text += " left out";
+    if (counts.m3u_assumed_positions)
+        text += "; " + counted(counts.m3u_assumed_positions, "cable or terrestrial channel", "cable or terrestrial channels") +
+                " named by the place Neutrino gives the first network of its cables.xml or terrestrial.xml";
+    return text + m3u_read_notes(counts) + '.';
+}
+
+}  // namespace
+
 std::string receiver_summary(Generation target, const ReceiverCounts& counts, bool with_bouquets) {
+    if (target == Generation::m3u) return m3u_summary(counts, with_bouquets);
     std::string text = std::string(target_label(target)) + ": " +
                        counted(counts.satellites, "satellite", "satellites");
     if (counts.terrestrial) text += ", " + counted(counts.terrestrial, "terrestrial network", "terrestrial networks");
@@ -869,6 +970,10 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
                            counted(counts.multistream_left_out, "transponder", "transponders"));
     if (counts.pmt_pids_left_out)
         left_out.push_back("the PMT pids of " + counted(counts.pmt_pids_left_out, "channel", "channels"));
+    if (counts.pcr_teletext_pids_left_out)
+        left_out.push_back("the PCR or teletext pids of " +
+                           counted(counts.pcr_teletext_pids_left_out, "channel", "channels"));
+    if (counts.bouquets_left_out) left_out.push_back(counted(counts.bouquets_left_out, "bouquet", "bouquets"));
     if (counts.names_cut)
         left_out.push_back("the end of " + counted(counts.names_cut, "name", "names") + " longer than a lamedb line");
     if (counts.names_with_quote)
@@ -901,6 +1006,7 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
             twice.push_back(counted(counts.channels_given_twice, "channel", "channels"));
         text += "; " + twice[0] + (twice.size() > 1 ? " and " + twice[1] : "") + " given twice, held once";
     }
+    text += m3u_read_notes(counts);
     text += '.';
     if (counts.unlinked_bouquets)
         text += " " + counted(counts.unlinked_bouquets, "userbouquet file", "userbouquet files") +
@@ -933,8 +1039,7 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
     if (!source.row) {
         if (request.input.bytes.empty()) error = format_text("ERROR:\r\n\r\n'%s' is empty.", input_name.c_str());
         else
-            error = format_text("ERROR:\r\n\r\n'%s' is neither a DVB channel list, a services.xml nor a lamedb.",
-                                input_name.c_str());
+            error = format_text("ERROR:\r\n\r\n'%s' is neither %s.", input_name.c_str(), known_inputs().c_str());
         return false;
     }
     if (!source.row->read(request, model, counts, source, error)) return false;
@@ -943,7 +1048,8 @@ bool convert_receiver_files(const ReceiverRequest& request, OutputFolderSink& fo
     // enigma2's bouquets: a named bouquets.tv or bouquets.radio, else the ones beside a lamedb.
     const bool enigma2_bouquets =
         request.bouquets ? is_enigma2_index(request.bouquets->bytes) : !request.enigma2_indexes.empty();
-    const bool with_bouquets = request.bouquets || enigma2_bouquets;
+    // A source that holds bouquets of its own (a playlist's groups) has them written too.
+    const bool with_bouquets = request.bouquets || enigma2_bouquets || !model.bouquets.empty();
     if (enigma2_bouquets) {
         std::vector<BouquetIndex> indexes;
         if (request.bouquets) indexes.push_back({request.bouquets->name, request.bouquets->bytes});
@@ -1482,6 +1588,19 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
             taken.push_back("satellites.xml");
         }
     }
+    // A playlist's receiver and firmware are checked before anything is read.
+    if (target == Generation::m3u) {
+        std::string problem;
+        if (!parse_stream_host(paths.stream_host, problem)) {
+            show_error(ui, problem);
+            return 0;
+        }
+        if (!paths.stream_firmware.empty() && !stream_firmware_named(paths.stream_firmware)) {
+            show_error(ui, "ERROR:\r\n\r\nUnknown firmware '" + paths.stream_firmware +
+                               "': a playlist names the channels as enigma2 or neutrino streams them !");
+            return 0;
+        }
+    }
     if (!output_folder_ready(ui, paths.output_folder)) return 0;
 
     ReceiverCounts counts;
@@ -1491,6 +1610,8 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         const ReceiverSource* input = input_folder->load(input_name);
         if (!input) return 0;
         ReceiverRequest request{target, paths.position, *input};
+        request.stream_host = paths.stream_host;
+        request.stream_firmware = stream_firmware_named(paths.stream_firmware);
         // A lamedb named as a file is read with what stands beside it, as from its folder.
         const bool enigma2 = family_route::looks_like_lamedb(input->bytes);
         if (enigma2 && !enigma2_folder) {
@@ -1547,7 +1668,7 @@ int run_conversion_for_receiver(Ui& ui, Generation target, const ReceiverPaths& 
         std::string error;
         bool converted = convert_receiver_files(request, outputs, counts, error);
         if (!outputs.finish()) converted = false;
-        with_bouquets = outputs.wrote(bouquets_file_name(target));
+        with_bouquets = outputs.wrote(bouquets_file_name(target)) || counts.m3u_playlists > 1;
         // The inputs are let go here, before an output may replace one of them.
         reading.reset();
         if (!converted && !error.empty()) {
@@ -1595,9 +1716,10 @@ int run_receiver_conversion(Ui& ui, std::string_view inside) {
         show_error(ui, "ERROR:\r\n\r\nUnknown receiver format '" + item + "' !");
         return 0;
     }
-    const ReceiverPaths paths{field(export_input_field_id), field(export_position_field_id),
+    const ReceiverPaths paths{field(export_input_field_id),     field(export_position_field_id),
                               field(export_satellites_field_id), field(export_bouquets_field_id),
-                              field(export_folder_field_id), std::string(inside)};
+                              field(export_folder_field_id),     std::string(inside),
+                              field(export_host_field_id),       field(export_firmware_field_id)};
     return convert_for_receiver(ui, *target, paths);
 }
 

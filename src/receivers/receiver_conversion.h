@@ -10,6 +10,7 @@
 #include "convert/control_ids.h"
 #include "convert/opening.h"
 #include "enigma2/enigma2.h"
+#include "m3u/m3u.h"
 #include "model/counts.h"
 #include "platform/file.h"
 #include "platform/ui.h"
@@ -44,6 +45,10 @@ struct ReceiverRequest {
     // enigma2's cables.xml and terrestrial.xml, which name a lamedb's cable and terrestrial networks.
     std::optional<ReceiverSource> cables;
     std::optional<ReceiverSource> terrestrials;
+    // An M3U playlist's receiver as the user typed it (HOST[:PORT]), and whose address form
+    // it takes; without one, the source's family decides.
+    std::string_view stream_host;
+    std::optional<StreamFirmware> stream_firmware;
 };
 
 // Converts in memory, handing each file of the target to the folder in blocks: services.xml
@@ -91,6 +96,9 @@ struct ReceiverPaths {
     // Where the input is a settings pack (zip, ipk, tar) holding more than one settings
     // folder: the one to read, as its path inside the pack ("etc/enigma2"); "." is its top.
     std::string inside;
+    // An M3U playlist's receiver (HOST[:PORT]) and firmware ("enigma2", "neutrino" or empty).
+    std::string stream_host;
+    std::string stream_firmware;
 };
 
 // Reads, converts, and only when everything succeeded replaces services.xml (and the

@@ -39,4 +39,8 @@ void fit_to_target(ChannelModel& model, const FamilyHolds& holds, ReceiverCounts
 // out, and the pids it cannot hold.
 void count_held(const ChannelModel& model, const FamilyHolds& holds, ReceiverCounts& counts);
 
+// Finds each bouquet entry's channel, giving the entry its ids, position and frequency id;
+// counts the entries and the ones no channel matched.
+void resolve_bouquet_entries(ChannelModel& model, std::uint32_t default_position, ReceiverCounts& counts);
+
 }  // namespace quorvel

@@ -77,7 +77,7 @@ TEST(DialogTables, ConvertDialogHoldsEveryControlInTabOrder) {
         EXPECT_LE(c.x + c.width, d.width) << c.id;
         EXPECT_LE(c.y + c.height, d.height) << c.id;
     }
-    EXPECT_EQ(tab_order, (std::vector<int>{816, 801, 802, 803, 804, 805, 806, 807, 808, 809, 1, 2}));
+    EXPECT_EQ(tab_order, (std::vector<int>{816, 801, 802, 803, 819, 804, 805, 806, 807, 808, 809, 1, 2}));
     std::map<int, const ControlTemplate*> by_id;
     for (const ControlTemplate& c : d.controls) by_id[c.id] = &c;
     EXPECT_EQ(by_id.at(1)->kind, ControlKind::default_button);
@@ -85,6 +85,11 @@ TEST(DialogTables, ConvertDialogHoldsEveryControlInTabOrder) {
     EXPECT_EQ(by_id.at(2)->text, "Close");
     EXPECT_EQ(by_id.at(814)->text, "Bouquets file (optional)");
     EXPECT_EQ(by_id.at(810)->kind, ControlKind::label);
+    // The M3U host shares the position's row, its label left of it.
+    EXPECT_EQ(by_id.at(export_host_field_id)->y, by_id.at(export_position_field_id)->y);
+    EXPECT_EQ(by_id.at(export_host_label_id)->y, by_id.at(export_host_field_id)->y + 2);
+    EXPECT_LE(by_id.at(export_host_label_id)->x + by_id.at(export_host_label_id)->width,
+              by_id.at(export_host_field_id)->x);
     for (int browse : {802, 805, 807, 809}) {
         EXPECT_EQ(by_id.at(browse)->icon, browse_icon_id) << browse;
         // Each browse button sits on the row of the field it fills, right of it.
@@ -108,7 +113,11 @@ TEST(DialogTables, ConvertDialogHoldsEveryControlInTabOrder) {
     EXPECT_EQ(input.y, list.y + 16);
     EXPECT_LE(list.y + drop_down_closed_height, input.y);
     // With the list open every format shows below the closed box, a line of 10 units each.
-    EXPECT_EQ(receiver_formats.size(), 6u);
+    // Every format the program writes is offered.
+    std::size_t written = 0;
+    for (const FormatRow& row : format_rows)
+        if (row.target && row.write) ++written;
+    EXPECT_EQ(receiver_formats.size(), written);
     EXPECT_GE(list.height, drop_down_closed_height + static_cast<int>(receiver_formats.size()) * 10);
 }
 

@@ -95,7 +95,7 @@ TEST(Api4Cli, RefusalsLeaveEveryOutputAsItWas) {
     const std::vector<Case> table{
         {"api4" + list + box, "ERROR: No satellite position specified !"},
         {"api4 --position 19.2" + list + box, "ERROR: The satellite position '19.2' is not valid"},
-        {"api4 --position 13E " + quoted(dir.path("text.txt")) + box, "is neither a DVB channel list, a services.xml nor a lamedb"},
+        {"api4 --position 13E " + quoted(dir.path("text.txt")) + box, "is neither a DVB channel list, a services.xml, a lamedb, "},
         {"api4 --position 13E " + quoted(dir.path("bad.dvb")) + box, "Error in channellist '" + dir.path("bad.dvb") +
                                                                        "'. Entry 3 is invalid."},
         {"api4 --position 13E --bouquets " + quoted(dir.path("broken.xml")) + list + box,

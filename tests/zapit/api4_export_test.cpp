@@ -456,7 +456,7 @@ TEST(Api4Errors, EachRefusalSaysWhy) {
         {"no position", services, "", {}, {}, "ERROR:\r\n\r\nNo satellite position specified !"},
         {"bad position", services, "19.2X", {}, {}, "ERROR:\r\n\r\nThe satellite position '19.2X' is not valid"},
         {"binary", std::string("\x01\x02zz", 4), "13E", {}, {},
-         "ERROR:\r\n\r\n'in.file' is neither a DVB channel list, a services.xml nor a lamedb."},
+         "ERROR:\r\n\r\n'in.file' is neither a DVB channel list, a services.xml, a lamedb, "},
         {"empty", "", "13E", {}, {}, "ERROR:\r\n\r\n'in.file' is empty."},
         {"other xml", "<html><body/></html>", "13E", {}, {},
          "ERROR:\r\n\r\n'in.file' is no zapit file: its root element is <html>, not <zapit>."},

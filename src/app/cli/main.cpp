@@ -96,12 +96,24 @@ int main(int argc, char** argv) {
     ReceiverPaths receiver_paths;
     std::string target_name;
     auto* convert_command = app.add_subcommand(
-        "convert", "Convert a DVB list, a services.xml of any zapit generation or enigma2's settings (with their "
-                   "bouquets) into the files of another: the old or the new layout (api 1), api 2, 3 or 4, or "
-                   "enigma2 (lamedb, lamedb5 and the bouquet files)");
+        "convert", "Convert a DVB list, a services.xml of any zapit generation, enigma2's settings (with their "
+                   "bouquets), a VDR channels.conf or a dvbv5 channel file into the files of another: the old or "
+                   "the new layout (api 1), api 2, 3 or 4, enigma2 (lamedb, lamedb5 and the bouquet files), vdr "
+                   "(channels.conf) or dvbv5 (dvb_channel.conf; a satellite's position from --position, else "
+                   "from the input's name, as in Astra-19.2E)");
     convert_command->add_option("--to", target_name, "The receiver format to write")
         ->required()
         ->check(CLI::IsMember(target_names()));
+    auto* host_option = convert_command->add_option(
+        "--host", receiver_paths.stream_host,
+        "With --to m3u: the receiver the playlist's addresses name, as a player reaches it: a host name, an IPv4 "
+        "address or a bracketed IPv6 address, with :PORT where its streaming port is not the usual one");
+    auto* firmware_option =
+        convert_command
+            ->add_option("--firmware", receiver_paths.stream_firmware,
+                         "With --to m3u: whose address form the playlist takes (enigma2, port 8001; neutrino, "
+                         "port 31339); without it the source's family decides")
+            ->check(CLI::IsMember({"enigma2", "neutrino"}));
     auto* api4 = app.add_subcommand("api4", "Export a DVB list or a services.xml (with bouquets) to the zapit api 4 "
                                             "format of current receivers; the same as the convert command into api 4");
     for (auto* command : {convert_command, api4}) {
@@ -130,6 +142,21 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError("--services", "only an old-to-new conversion writes tsid placeholders");
         const bool two_from_stdin = (input == "-" && services == "-") || (bouquets_path == "-" && services == "-");
         if (two_from_stdin) throw CLI::ValidationError("-", "standard input can be read only once");
+        if (*convert_command) {
+            const bool playlist = generation_named(target_name) == Generation::m3u;
+            if (!playlist && (*host_option || *firmware_option))
+                throw CLI::ValidationError("--host", "--host and --firmware name the receiver of an M3U playlist "
+                                                     "(--to m3u)");
+            if (playlist) {
+                // The address is checked here, so that a wrong one is a usage error (exit 2).
+                std::string problem;
+                if (!parse_stream_host(receiver_paths.stream_host, problem)) {
+                    const std::string_view heading = "ERROR:\r\n\r\n";
+                    if (problem.rfind(heading, 0) == 0) problem.erase(0, heading.size());
+                    throw CLI::ValidationError("--host", cli::fold_lines(problem));
+                }
+            }
+        }
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
@@ -159,6 +186,8 @@ int main(int argc, char** argv) {
         ui.set_field_text(Window::export_dialog, export_satellites_field_id, receiver_paths.satellites);
         ui.set_field_text(Window::export_dialog, export_bouquets_field_id, receiver_paths.bouquets);
         ui.set_field_text(Window::export_dialog, export_folder_field_id, receiver_paths.output_folder);
+        ui.set_field_text(Window::export_dialog, export_host_field_id, receiver_paths.stream_host);
+        ui.set_field_text(Window::export_dialog, export_firmware_field_id, receiver_paths.stream_firmware);
         run_receiver_conversion(ui, receiver_paths.inside);
         ui.print_status();
         return ui.reported_error() ? 1 : 0;
