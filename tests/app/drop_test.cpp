@@ -141,6 +141,11 @@ TEST(Drop, EachRowOfTheExportDialogFillsWhatItsBrowseButtonWould) {
         // files go beside it unless told.
         {"pack on the input", export_dialog_id, 110, 26, {{R"(D:\downloads\e2-settings.ipk)", false}},
          {{801, R"(D:\downloads\e2-settings.ipk)"}, {808, R"(D:\downloads)"}}},
+        // VDR's and dvbv5's channel files too, known by their content when converted.
+        {"channels.conf on the input", export_dialog_id, 110, 26, {{R"(D:\vdr\channels.conf)", false}},
+         {{801, R"(D:\vdr\channels.conf)"}, {808, R"(D:\vdr)"}}},
+        {"dvbv5 scan table on the input", export_dialog_id, 110, 26, {{R"(D:\dvb-s\Astra-19.2E)", false}},
+         {{801, R"(D:\dvb-s\Astra-19.2E)"}, {808, R"(D:\dvb-s)"}}},
         {"receiver format", export_dialog_id, 110, 10, one_file, {}},
         {"receiver format, folder", export_dialog_id, 110, 10, one_folder, {}},
         {"folder on the satellites", export_dialog_id, 110, 59, one_folder, {}},
