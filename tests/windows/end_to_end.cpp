@@ -17,6 +17,7 @@
 
 #include "app/dialog_layout.h"
 #include "convert/control_ids.h"
+#include "receivers/families.h"
 #include "window_driving.h"
 
 using namespace quorvel;

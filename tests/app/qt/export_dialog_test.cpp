@@ -596,8 +596,8 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<QStringList>("after");  // fields 801, 804, 806, 808
         const QStringList input = {
-            "Channel lists and settings archives (*.dvb;*.xml;lamedb;lamedb5;*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;"
-            "*.tar.xz;*.tar.bz2)",
+            "Channel lists and settings archives (*.dvb;*.xml;lamedb;lamedb5;*.conf;*.zip;*.ipk;*.tar;*.tar.gz;"
+            "*.tgz;*.tar.xz;*.tar.bz2)",
             "Settings archives (*.zip;*.ipk;*.tar;*.tar.gz;*.tgz;*.tar.xz;*.tar.bz2)", "All files (*.*)"};
         const QStringList xml = {"xml files (*.xml)", "All files (*.*)"};
         QTest::newRow("input, empty folder") << 802 << "" << R"(D:\lists\sat.dvb)" << input
