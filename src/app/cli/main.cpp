@@ -128,11 +128,13 @@ int main(int argc, char** argv) {
                             "The settings folder to read where the archive holds more than one, as its path "
                             "inside the archive (etc/enigma2; . for its top)");
         command->add_option("INPUT", receiver_paths.input,
-                            "A DVB channel list, a services.xml of any generation, a lamedb, or a receiver's "
-                            "settings folder, also as an archive (zip, ipk, tar, tar.gz, tar.xz, tar.bz2)")
+                            "A DVB channel list, a services.xml of any generation, a lamedb, a VDR channels.conf, "
+                            "a dvbv5 channel file, an M3U playlist, or a receiver's settings folder, also as an "
+                            "archive (zip, ipk, tar, tar.gz, tar.xz, tar.bz2); known by its content")
             ->required();
         command->add_option("OUTDIR", receiver_paths.output_folder,
-                            "Folder that receives services.xml (and the bouquets file), or enigma2's files")
+                            "Folder that receives services.xml (and the bouquets file), enigma2's files, "
+                            "channels.conf, dvb_channel.conf or the playlists")
             ->required();
     }
 
