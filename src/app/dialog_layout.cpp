@@ -105,6 +105,8 @@ bool is_browse_button(int id) {
     return false;
 }
 
+bool export_format_takes_host(std::string_view item) { return generation_named(item) == Generation::m3u; }
+
 bool is_convert_button(int id) {
     for (const ConversionRow& row : conversion_rows)
         if (row.id == id) return true;

@@ -80,6 +80,14 @@ const DialogTemplate& export_dialog_template();
 bool is_browse_button(int id);   // the six browse buttons of the main dialog
 bool is_convert_button(int id);  // the six convert buttons, whose ids are ConversionIds
 
+// Whether the export dialog's format (an item of its drop-down) names a receiver by its host:
+// the M3U host field is enabled for it alone.
+bool export_format_takes_host(std::string_view item);
+// Where the windows keep the last M3U host between runs: Qt's settings of organisation and
+// application "Quorvel", Windows' registry under HKEY_CURRENT_USER\Software\Quorvel.
+inline constexpr std::string_view settings_name = "Quorvel";
+inline constexpr std::string_view host_setting = "M3uHost";
+
 // The file-open dialog of every browse button, filters in the order shown, the first
 // one preselected.
 struct FileFilter {

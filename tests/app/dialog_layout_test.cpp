@@ -85,7 +85,10 @@ TEST(DialogTables, ConvertDialogHoldsEveryControlInTabOrder) {
     EXPECT_EQ(by_id.at(2)->text, "Close");
     EXPECT_EQ(by_id.at(814)->text, "Bouquets file (optional)");
     EXPECT_EQ(by_id.at(810)->kind, ControlKind::label);
-    // The M3U host shares the position's row, its label left of it.
+    // The M3U host shares the position's row, its label left of it; it is for that format alone.
+    EXPECT_TRUE(export_format_takes_host("M3U playlist"));
+    EXPECT_FALSE(export_format_takes_host("enigma2"));
+    EXPECT_FALSE(export_format_takes_host(""));
     EXPECT_EQ(by_id.at(export_host_field_id)->y, by_id.at(export_position_field_id)->y);
     EXPECT_EQ(by_id.at(export_host_label_id)->y, by_id.at(export_host_field_id)->y + 2);
     EXPECT_LE(by_id.at(export_host_label_id)->x + by_id.at(export_host_label_id)->width,

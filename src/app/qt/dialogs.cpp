@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QStringList>
 #include <QTextLayout>
@@ -523,6 +524,17 @@ ExportDialog::ExportDialog(QtUi& ui, QWidget* owner)
     auto* formats = static_cast<QComboBox*>(control(export_target_field_id));
     for (const ReceiverFormat& format : receiver_formats) formats->addItem(to_qstring(format.item));
     formats->setCurrentIndex(0);
+    // The host used last, kept between runs.
+    const QSettings settings(to_qstring(settings_name), to_qstring(settings_name));
+    set_control_text(export_host_field_id, settings.value(to_qstring(host_setting)).toString());
+    QObject::connect(formats, &QComboBox::currentIndexChanged, this, [this] { enable_host_field(); });
+    enable_host_field();
+}
+
+void ExportDialog::enable_host_field() {
+    const bool takes_host = export_format_takes_host(to_local(control_text(export_target_field_id)));
+    for (const int id : {export_host_label_id, export_host_field_id})
+        if (QWidget* widget = control(id)) widget->setEnabled(takes_host);
 }
 
 void ExportDialog::command(int id) {
@@ -530,6 +542,10 @@ void ExportDialog::command(int id) {
     case convert_button:
         // The dialog stays open: the user may convert the same list for another box.
         run_receiver_conversion(ui_);
+        if (export_format_takes_host(to_local(control_text(export_target_field_id)))) {
+            QSettings settings(to_qstring(settings_name), to_qstring(settings_name));
+            settings.setValue(to_qstring(host_setting), control_text(export_host_field_id));
+        }
         break;
     case close_button:
         close();

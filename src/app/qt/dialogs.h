@@ -129,6 +129,9 @@ protected:
     void command(int id) override;
 
 private:
+    // The M3U host field and its label, enabled for that format alone.
+    void enable_host_field();
+
     QtUi& ui_;
 };
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSettings>
 #include <QtTest>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "app/qt/dialogs.h"
 #include "convert/messages.h"
+#include "receivers/families.h"
 #include "qt_test_support.h"
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
@@ -60,6 +62,8 @@ const std::vector<Expected> expected_export_controls = {
     {802, Kind::icon_button, 390, 35, 23, 18, ""},                    // 260, 23, 15 x 12
     {812, Kind::label, 11, 62, 143, 12, "Position (19.2E, 30.0W)"},   // 7, 41
     {803, Kind::edit, 158, 59, 75, 18, ""},                           // 105, 39, 50 x 12
+    {818, Kind::label, 243, 62, 60, 12, "M3U host"},                  // 162, 41, 40 x 8
+    {819, Kind::edit, 308, 59, 105, 18, ""},                          // 205, 39, 70 x 12
     {813, Kind::label, 11, 86, 143, 12, "satellites.xml (optional)"}, // 7, 57
     {804, Kind::edit, 158, 83, 225, 18, ""},                          // 105, 55
     {805, Kind::icon_button, 390, 83, 23, 18, ""},                    // 260, 55
@@ -290,8 +294,8 @@ private slots:
         QVERIFY(list && !list->isEditable());
         QStringList items;
         for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-        QCOMPARE(items, QStringList({"api 4 (current receivers)", "enigma2", "api 3", "api 2", "new layout (api 1)",
-                                     "old layout"}));
+        QCOMPARE(items, QStringList({"api 4 (current receivers)", "enigma2", "VDR channels.conf", "dvbv5 channel file",
+                                     "M3U playlist", "api 3", "api 2", "new layout (api 1)", "old layout"}));
         QTest::keyClicks(list, "xyz");
         QCOMPARE(list->currentIndex(), 0);
 
@@ -323,7 +327,7 @@ private slots:
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
                      qPrintable(label->text()));
         }
-        QCOMPARE(labels, 6);
+        QCOMPARE(labels, 7);
     }
 
     // The core reads the drop-down as its item's text and chooses an item by its text; a
@@ -715,6 +719,43 @@ private slots:
             if (accept) QCOMPARE(chosen, std::optional<QString>(QDir::toNativeSeparators(box)));
             else QVERIFY(!chosen);
         }
+    }
+
+    // The host field is for playlists alone; the host used last comes back in a later run.
+    void m3uHostFieldIsForPlaylistsAndKept() {
+        TempDir dir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(dir.path("settings")));
+        std::filesystem::create_directory(dir.path("window"));
+        {
+            ScriptedUi ui;
+            ExportDialog* d = open_by_keyboard(ui);
+            QVERIFY(d);
+            QVERIFY(!d->control(export_host_field_id)->isEnabled());
+            QVERIFY(!d->control(export_host_label_id)->isEnabled());
+            choose_format(*d, "M3U playlist");
+            QVERIFY(d->control(export_host_field_id)->isEnabled());
+            type_into(*d, 801, sample_list);
+            type_into(*d, 803, "19.2E");
+            type_into(*d, 808, dir.path("window"));
+            type_into(*d, export_host_field_id, "user:secret@box");
+            click(*d, 1);
+            QCOMPARE(ui.boxes.size(), std::size_t(1));
+            QVERIFY(ui.boxes[0].text.contains("password"));
+            QVERIFY(!quorvel::testing::file_exists(dir.path("window/all.m3u")));
+            ui.boxes.clear();
+            type_into(*d, export_host_field_id, "192.168.1.10");
+            click(*d, 1);
+            QVERIFY2(ui.boxes.empty(), ui.boxes.empty() ? "" : qPrintable(ui.boxes[0].text));
+            QVERIFY(read_file(dir.path("window/all.m3u")).find("\nhttp://192.168.1.10:8001/1:0:1:") !=
+                    std::string::npos);
+            QVERIFY(d->control_text(810).startsWith("M3U: 1 satellite, 40 channels written in 1 playlist"));
+            choose_format(*d, "enigma2");
+            QVERIFY(!d->control(export_host_field_id)->isEnabled());
+        }
+        ScriptedUi later;
+        ExportDialog* d = open_by_keyboard(later);
+        QVERIFY(d);
+        QCOMPARE(d->control_text(export_host_field_id), QString("192.168.1.10"));
     }
 
     void closingKeepsTheTypedText_data() {
