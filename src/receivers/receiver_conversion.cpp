@@ -989,8 +989,31 @@ std::string receiver_summary(Generation target, const ReceiverCounts& counts, bo
         left_out.push_back(counted(static_cast<int>(files.size()), "bouquet", "bouquets") +
                            " whose file is not there (" + names + ")");
     }
+    // What a VDR or dvbv5 source gives that no receiver here can use.
+    if (counts.vdr_sources_left_out)
+        left_out.push_back(counted(counts.vdr_sources_left_out, "channel", "channels") +
+                           " of a source VDR does not know");
+    if (counts.vdr_t2_ids_left_out)
+        left_out.push_back("the T2 system id or SISO/MISO of " +
+                           counted(counts.vdr_t2_ids_left_out, "transponder", "transponders"));
+    if (counts.dvbv5_systems_left_out)
+        left_out.push_back(counted(counts.dvbv5_systems_left_out, "dvbv5 entry", "dvbv5 entries") +
+                           " of a delivery system the lists have no number for");
+    if (counts.dvbv5_values_left_out)
+        left_out.push_back(counted(counts.dvbv5_values_left_out, "dvbv5 value", "dvbv5 values") +
+                           " without a code in the lists");
+    if (counts.dvbv5_pids_left_out)
+        left_out.push_back("the further video or audio pids of " +
+                           counted(counts.dvbv5_pids_left_out, "channel", "channels"));
     for (std::size_t i = 0; i < left_out.size(); ++i) text += (i == 0 ? "; " : ", ") + left_out[i];
     if (!left_out.empty()) text += " left out";
+    if (counts.vdr_parameters_cut)
+        text += "; " + counted(counts.vdr_parameters_cut, "channel", "channels") +
+                " whose parameters VDR reads only up to a letter or value it does not know, the rest at VDR's "
+                "defaults";
+    if (counts.transponder_entries)
+        text += "; " + counted(counts.transponder_entries, "dvbv5 entry", "dvbv5 entries") +
+                " without a SERVICE_ID read as a transponder alone";
     if (counts.code_rates_as_auto)
         text += "; " + counted(counts.code_rates_as_auto, "transponder", "transponders") +
                 " with a code rate or modulation the target has no code for, written as auto";

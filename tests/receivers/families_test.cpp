@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "channellist/channel_fixture.h"
@@ -231,6 +232,26 @@ TEST(Route, Dvbv5SatelliteTakesThePositionGivenElseTheFileNames) {
     EXPECT_NE(unnamed.error.find("position"), std::string::npos) << unnamed.error;
     // dvbv5 itself needs no position.
     EXPECT_TRUE(convert(Generation::dvbv5, "dvb_channel.conf", dvb_channel_conf).ok);
+}
+
+// What a VDR or dvbv5 source gives that the lists cannot use is named on the count line.
+TEST(Route, TheCountLineNamesWhatVdrAndDvbv5SourcesLose) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> table{
+        {"Astra-19.2E",
+         "[Scan]\n\tFREQUENCY = 11362000\n\tSYMBOL_RATE = 22000000\n\tPOLARIZATION = HORIZONTAL\n"
+         "\tDELIVERY_SYSTEM = DVBS2\n",
+         "1 dvbv5 entry without a SERVICE_ID read as a transponder alone"},
+        {"channels.conf",
+         "Alpha:11362:HC23M5O35P0S1:S19.2E:22000:5121:5122:0:0:10301:1:1089:0\n"
+         "Beta:11362:H:Q99:22000:0:0:0:0:1:1:1:0\n",
+         "1 channel of a source VDR does not know left out"},
+    };
+    for (const auto& [name, bytes, said] : table) {
+        const Converted converted = convert(Generation::api4, name, bytes);
+        ASSERT_TRUE(converted.ok) << name << ": " << converted.error;
+        const std::string summary = converted.summary(Generation::api4);
+        EXPECT_NE(summary.find(said), std::string::npos) << summary;
+    }
 }
 
 // A TV bouquet showing a marker, a stream and a nested bouquet, and a radio bouquet of its name.
