@@ -139,10 +139,10 @@ LRESULT CALLBACK filter_keys(int code, WPARAM wparam, LPARAM lparam) {
 }
 
 // What the user typed and chose in the export dialog, kept while the program runs.
-constexpr std::array<int, 7> kept_export_fields{export_target_field_id,     export_input_field_id,
+constexpr std::array<int, 8> kept_export_fields{export_target_field_id,     export_input_field_id,
                                                 export_position_field_id,   export_satellites_field_id,
                                                 export_bouquets_field_id,   export_folder_field_id,
-                                                export_result_id};
+                                                export_result_id,           export_host_field_id};
 std::array<std::string, kept_export_fields.size()> kept_export_texts;
 
 void keep_export_fields() {
@@ -155,6 +155,36 @@ void choose_item(HWND list, const std::string& text) {
     const LRESULT index = SendMessageA(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(text.c_str()));
     if (index != CB_ERR) SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+// The M3U host used last, kept between runs under HKEY_CURRENT_USER\Software\Quorvel.
+const std::string settings_key = "Software\\" + std::string(settings_name);
+
+std::string kept_host() {
+    char text[512] = {};
+    DWORD size = sizeof text - 1;
+    const std::string value(host_setting);
+    if (RegGetValueA(HKEY_CURRENT_USER, settings_key.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, text, &size) !=
+        ERROR_SUCCESS)
+        return {};
+    return text;
+}
+
+void keep_host(const std::string& host) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, settings_key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    const std::string value(host_setting);
+    RegSetValueExA(key, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(host.c_str()),
+                   static_cast<DWORD>(host.size() + 1));
+    RegCloseKey(key);
+}
+
+// The host field and its label, enabled for the M3U playlist format alone.
+void enable_host_field(HWND dialog) {
+    const bool takes_host = export_format_takes_host(the_ui.field_text(Window::export_dialog, export_target_field_id));
+    for (const int id : {export_host_label_id, export_host_field_id}) EnableWindow(GetDlgItem(dialog, id), takes_host);
 }
 
 void initialise_export_dialog(HWND dialog) {
@@ -171,6 +201,9 @@ void initialise_export_dialog(HWND dialog) {
             SetDlgItemTextA(dialog, kept_export_fields[i], kept_export_texts[i].c_str());
         }
     }
+    if (the_ui.field_text(Window::export_dialog, export_host_field_id).empty())
+        SetDlgItemTextA(dialog, export_host_field_id, kept_host().c_str());
+    enable_host_field(dialog);
 }
 
 // The folder picker starts at the folder it is handed, so the likely choice is one click.
@@ -354,7 +387,12 @@ INT_PTR CALLBACK export_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LP
         switch (LOWORD(wparam)) {
         case convert_button:
             run_receiver_conversion(the_ui);
+            if (export_format_takes_host(the_ui.field_text(Window::export_dialog, export_target_field_id)))
+                keep_host(the_ui.field_text(Window::export_dialog, export_host_field_id));
             return 1;
+        case export_target_field_id:
+            if (HIWORD(wparam) == CBN_SELCHANGE) enable_host_field(dialog);
+            return 0;
         case close_button:  // also Escape
             PostMessageA(dialog, WM_CLOSE, 0, 0);
             return 1;
