@@ -409,6 +409,9 @@ private:
         std::string_view fallback = file_name_.substr(file_name_.find_last_of("/\\") + 1);
         fallback = fallback.substr(0, std::min(fallback.rfind('.'), fallback.size()));
         if (fallback.empty()) fallback = "Playlist"sv;
+        // Every entry is placed once, without the arrays growing under a long playlist.
+        model_.entries.reserve(model_.entries.size() + records.size());
+        model_.text.reserve(model_.text.size() + records.size() * 24);
         for (const Record& record : records) {
             const std::uint32_t b = bouquet_for(record.group.empty() ? fallback : record.group);
             bouquet_entries_[b].push_back(channel_entry(record));
