@@ -606,6 +606,25 @@ void convert_for_other_receivers() {
     choose_format(dialog, format_index(Generation::api3));
     convert_into(dialog, "from_ipk");
 
+    // The api 4 files for the PC's lists and as a playlist for the receiver's streams, whose
+    // host field the playlist alone asks for; then the PC's lists as the input.
+    set_field(dialog, export_input_field_id, in("api4\\services.xml"));
+    set_field(dialog, export_bouquets_field_id, in("api4\\ubouquets.xml"));
+    choose_format(dialog, format_index(Generation::vdr));
+    convert_into(dialog, "vdr");
+    choose_format(dialog, format_index(Generation::dvbv5));
+    convert_into(dialog, "dvbv5");
+    choose_format(dialog, format_index(Generation::m3u));
+    set_field(dialog, export_host_field_id, "192.168.0.10");
+    convert_into(dialog, "m3u");
+    set_field(dialog, export_bouquets_field_id, "");
+    set_field(dialog, export_input_field_id, in("channels.conf"));
+    choose_format(dialog, format_index(Generation::api4));
+    convert_into(dialog, "from_vdr");
+    set_field(dialog, export_input_field_id, in("Hotbird-13.0E.conf"));
+    choose_format(dialog, format_index(Generation::enigma2));
+    convert_into(dialog, "from_dvbv5");
+
     // The api 4 files for the new layout and for the old one.
     set_field(dialog, export_input_field_id, in("api4\\services.xml"));
     set_field(dialog, export_bouquets_field_id, in("api4\\ubouquets.xml"));

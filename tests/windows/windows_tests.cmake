@@ -14,7 +14,8 @@ set(QUORVEL_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/test" CACHE PATH "native bui
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
   support/*.cpp platform/*_test.cpp convert/*_test.cpp channellist/*_test.cpp
   revision/*_test.cpp dispatch/*_test.cpp app/*_test.cpp zapit/*_test.cpp
-  model/*_test.cpp enigma2/*_test.cpp receivers/*_test.cpp archives/*_test.cpp)
+  model/*_test.cpp enigma2/*_test.cpp receivers/*_test.cpp archives/*_test.cpp
+  vdr/*_test.cpp dvbv5/*_test.cpp m3u/*_test.cpp)
 list(FILTER WINDOWS_TEST_SOURCES EXCLUDE REGEX "(cli_test|cli_runner)\\.cpp$")
 add_executable(quorvel_tests ${WINDOWS_TEST_SOURCES})
 target_include_directories(quorvel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
