@@ -128,7 +128,10 @@ struct Step {
 void run_steps(HWND dialog, const DialogTemplate& layout, std::initializer_list<Step> steps) {
     HWND copy = invisible_copy(program_path, layout.id);
     if (!copy) return fail("dialog " + std::to_string(layout.id) + ": no copy of its template");
+    // A drop changes the fields it names and no other: each starts as the dialog shows it
+    // (empty, but for a setting the program keeps, such as the playlist's host).
     Fields expected = empty_fields(layout);
+    for (auto& [id, text] : expected) text = text_of(GetDlgItem(dialog, id));
     std::string since_check;
     for (const Step& step : steps) {
         std::printf("%s\n", step.what);
